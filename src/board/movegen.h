@@ -1,0 +1,14 @@
+// Pseudo-legal move generation, in the fixed order the search and the book rely on.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+// Only captures and promotions are generated while set; the alpha-beta search
+// sets it around its call of the quiescence search.
+extern bool captures_only;
+
+// Appends the pseudo-legal moves of the side to move at list[count...],
+// raising count; fills every field of each Move but captured_slot.
+void generate_moves(Move* list, int32_t& count);

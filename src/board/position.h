@@ -1,0 +1,57 @@
+// The one position of the program and the game state kept with it.
+//
+// The board is a 12x12 mailbox: cell = 12 x row + column, the playing area
+// rows and columns 2..9, so a1 = 26, h1 = 33, a8 = 110, h8 = 117. The frame of
+// two cells on every side holds OFFBOARD for ever, so a knight's jump or a
+// slide always stops on the frame and no move or attack code tests bounds.
+//
+// The piece list `occupants` lets move generation and evaluation visit the
+// pieces without scanning the board. Between game moves it is compact and in
+// ascending cell order; within a search slots never move: a captured piece
+// leaves a 0 in its slot, and a promoted pawn's slot holds the new piece.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "board/types.h"
+
+constexpr int HISTORY_CAPACITY = 1000;  // key_history and quiet_plies_at
+
+struct Position {
+  int32_t cells[BOARD_CELLS];    // piece code of every cell
+  int32_t touches[BOARD_CELLS];  // moves of the current line that left or entered each cell
+  int32_t occupants[33];         // piece list: slot -> cell (0 for a captured piece); slot 0 unused
+  int32_t slot_of[BOARD_CELLS];  // cell -> slot, 0 for empty and frame cells
+  int32_t occupant_count;        // slots in use; only rebuild_occupants (and restore) change it
+  int32_t to_move;               // WHITE or BLACK
+  int32_t ep_target;             // cell passed over by the last double step, else 0
+  int32_t white_king;            // cell of the white king
+  int32_t black_king;            // cell of the black king
+  int32_t castled_white;         // castle kind White made: 0, 1 or 2
+  int32_t castled_black;         // castle kind Black made: 0, 3 or 4
+  int32_t quiet_plies;           // half-moves since the last capture or pawn move
+  int32_t quiet_plies_at[HISTORY_CAPACITY];  // quiet_plies saved by play_move, by cur_ply
+  int32_t phase_pieces;          // knights, bishops, rooks and queens of both sides (14 at start)
+  int32_t cur_ply;               // ply of the node being searched; 0 outside the search
+  HashKey key_history[HISTORY_CAPACITY];  // key of the position before each move of the line
+  int32_t key_history_len;       // entries of key_history in use
+  HashKey pos_key;               // key of the current position, kept incrementally
+  int32_t game_result;           // 0 goes on, 1 stalemate, 2/3 White/Black mated, 4 fifty, 5 repetition
+};
+
+// The position and game state; changed by setup_new_game, rebuild_occupants,
+// play_move, undo_move, the search's null move and a restored game.
+extern Position pos;
+
+extern const int32_t initial_board[BOARD_CELLS];
+
+// Puts the position into the initial position of a new game and resets the
+// per-game settings (captures_only, show_thinking, the time control).
+void setup_new_game();
+
+// Rebuilds occupants, slot_of and occupant_count from cells.
+void rebuild_occupants();
+
+// Prints the board, from White's side when side is odd, else from Black's.
+void print_diagram(FILE* stream, int side);

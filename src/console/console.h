@@ -1,0 +1,32 @@
+// Start-up, the command loop, the line reader and command files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int PATH_CAPACITY = 256;  // path texts hold at most 255 characters
+constexpr int LINE_CAPACITY = 256;  // console lines hold at most 255 characters
+constexpr int MAX_COMMAND_FILES = 8;
+
+struct ConsoleState {
+  FILE* command_files[MAX_COMMAND_FILES + 1] = {};  // slots 1..8; slot command_depth is read
+  int32_t command_depth = 0;                        // command files open, 0..8
+  bool diagram_on = false;                          // diagram before each prompt and after moves
+  char book_path[PATH_CAPACITY] = "grelm.obk";      // opening-book file
+  char option_read_path[PATH_CAPACITY] = "";        // command file from the command line
+  char option_restore_path[PATH_CAPACITY] = "";     // save file from the command line
+};
+
+extern ConsoleState console;
+
+// Reads one line of at most capacity - 1 characters and trims it; asked for
+// standard input while a command file is open, reads that file instead.
+void read_line(char* buffer, int capacity, FILE* stream);
+void push_command_file(const char* name);
+void trim_blanks(char* text);
+void print_banner();
+void print_help();
+[[noreturn]] void exit_program(int status);
+
+// The whole program: start-up, then the command loop.
+[[noreturn]] void run_program(int argc, char** argv);

@@ -1,0 +1,4 @@
+// Placeholder until the command-line options land.
+#include "console/options.h"
+
+void parse_args(int, char**) {}

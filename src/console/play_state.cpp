@@ -1,0 +1,3 @@
+#include "console/play.h"
+
+PlayState play;
