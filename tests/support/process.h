@@ -1,0 +1,25 @@
+// Running the real programs from end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  std::string out;   // everything written on standard output
+  std::string err;   // everything written on standard error
+  int status = -1;   // exit status, or 128 + signal number when killed
+};
+
+// Runs binary with args in the working directory dir, giving it input as its
+// whole standard input (closed afterwards). A process still running after
+// timeout_seconds is killed, so a hang fails the test instead of blocking it.
+ProcessResult run_process(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& input, const std::string& dir,
+                          int timeout_seconds = 120);
+
+// A fresh empty directory under the system's temporary directory.
+std::string make_temp_dir();
+
+// Whole contents of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& contents);
