@@ -1,0 +1,2 @@
+// Placeholder until the developer tool lands.
+int main() { return 2; }
