@@ -1,0 +1,253 @@
+// Position set-up from FEN for the tests, the benchmarks and the developer tool.
+//
+// The text is read into local tables first and checked whole; the position is
+// written only once every field has passed, and restored if the final check
+// (the side that just moved must not be left in check) fails.
+#include "fen.h"
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "hash/zobrist.h"
+
+namespace {
+
+bool keys_drawn = false;
+
+int32_t piece_of_fen_letter(char c) {
+  switch (c) {
+    case 'P':
+      return W_PAWN;
+    case 'N':
+      return W_KNIGHT;
+    case 'B':
+      return W_BISHOP;
+    case 'R':
+      return W_ROOK;
+    case 'Q':
+      return W_QUEEN;
+    case 'K':
+      return W_KING;
+    case 'p':
+      return B_PAWN;
+    case 'n':
+      return B_KNIGHT;
+    case 'b':
+      return B_BISHOP;
+    case 'r':
+      return B_ROOK;
+    case 'q':
+      return B_QUEEN;
+    case 'k':
+      return B_KING;
+    default:
+      return OFFBOARD;
+  }
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Copies the next blank-separated field of text (at most capacity - 1
+// characters) into field and advances text; false when there is none or it is
+// too long.
+bool next_field(const char*& text, char* field, int capacity) {
+  while (is_blank(*text)) ++text;
+  if (*text == '\0') return false;
+  int n = 0;
+  while (*text != '\0' && !is_blank(*text)) {
+    if (n + 1 >= capacity) return false;
+    field[n++] = *text++;
+  }
+  field[n] = '\0';
+  return true;
+}
+
+// Reads a decimal count 0..limit made of digits only.
+bool read_count(const char* field, int limit, int& value) {
+  if (*field == '\0') return false;
+  long v = 0;
+  for (const char* p = field; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > limit) return false;
+  }
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool read_board(const char* field, int32_t* cells) {
+  for (int c = 0; c < BOARD_CELLS; ++c) cells[c] = OFFBOARD;
+  for (int rank = 0; rank < 8; ++rank)
+    for (int file = 0; file < 8; ++file) cells[cell_of(file, rank)] = EMPTY;
+  int rank = 7;
+  int file = 0;
+  for (const char* p = field;; ++p) {
+    const char c = *p;
+    if (c == '\0' || c == '/') {
+      if (file != 8) return false;
+      if (c == '\0') return rank == 0;
+      if (rank == 0) return false;
+      --rank;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+      if (file > 8) return false;
+    } else {
+      const int32_t piece = piece_of_fen_letter(c);
+      if (piece == OFFBOARD || file >= 8) return false;
+      cells[cell_of(file, rank)] = piece;
+      ++file;
+    }
+  }
+}
+
+}  // namespace
+
+void ensure_keys_drawn() {
+  // The generator starts at 1 and only a draw moves it, so a state other than
+  // 1 means someone in this process has drawn the tables already.
+  if (!keys_drawn && lcg_state == 1) seed_zobrist();
+  keys_drawn = true;
+}
+
+bool set_position_from_fen(const char* fen) {
+  if (fen == nullptr) return false;
+  ensure_keys_drawn();
+
+  char board_field[128], side_field[8], castle_field[8], ep_field[8], half_field[16],
+      full_field[16], extra[8];
+  const char* p = fen;
+  if (!next_field(p, board_field, sizeof board_field)) return false;
+  if (!next_field(p, side_field, sizeof side_field)) return false;
+  if (!next_field(p, castle_field, sizeof castle_field)) return false;
+  if (!next_field(p, ep_field, sizeof ep_field)) return false;
+  const bool has_half = next_field(p, half_field, sizeof half_field);
+  const bool has_full = has_half && next_field(p, full_field, sizeof full_field);
+  if (has_full && next_field(p, extra, sizeof extra)) return false;
+  while (is_blank(*p)) ++p;
+  if (*p != '\0') return false;  // a field too long for its buffer
+
+  int32_t cells[BOARD_CELLS];
+  if (!read_board(board_field, cells)) return false;
+
+  int kings[2] = {0, 0}, pieces[2] = {0, 0}, king_cell[2] = {0, 0};
+  int phase = 0;
+  for (int c = 0; c < BOARD_CELLS; ++c) {
+    const int32_t piece = cells[c];
+    if (!is_piece(piece)) continue;
+    const int colour = piece & 1;
+    ++pieces[colour];
+    if (piece == W_KING || piece == B_KING) {
+      ++kings[colour];
+      king_cell[colour] = c;
+    } else if (piece != W_PAWN && piece != B_PAWN) {
+      ++phase;
+    } else if (rank_of(c) == 0 || rank_of(c) == 7) {
+      return false;
+    }
+  }
+  if (kings[0] != 1 || kings[1] != 1 || pieces[0] > 16 || pieces[1] > 16) return false;
+
+  int32_t side;
+  if (std::strcmp(side_field, "w") == 0) {
+    side = WHITE;
+  } else if (std::strcmp(side_field, "b") == 0) {
+    side = BLACK;
+  } else {
+    return false;
+  }
+
+  // Castling rights: "-" or each of K, Q, k, q at most once.
+  struct Right {
+    char letter;
+    int king_cell;
+    int rook_cell;
+    int32_t king;
+    int32_t rook;
+  };
+  static constexpr Right rights[4] = {{'K', 30, 33, W_KING, W_ROOK},
+                                      {'Q', 30, 26, W_KING, W_ROOK},
+                                      {'k', 114, 117, B_KING, B_ROOK},
+                                      {'q', 114, 110, B_KING, B_ROOK}};
+  bool named[4] = {false, false, false, false};
+  if (std::strcmp(castle_field, "-") != 0) {
+    for (const char* c = castle_field; *c != '\0'; ++c) {
+      int i = 0;
+      while (i < 4 && rights[i].letter != *c) ++i;
+      if (i == 4 || named[i]) return false;
+      named[i] = true;
+    }
+  }
+
+  // En passant: the cell a pawn of the side that just moved passed over; the
+  // generator relies on that pawn standing beyond it, so it must be there.
+  int ep_target = 0;
+  if (std::strcmp(ep_field, "-") != 0) {
+    if (std::strlen(ep_field) != 2 || ep_field[0] < 'a' || ep_field[0] > 'h') return false;
+    const int file = ep_field[0] - 'a';
+    const int rank = ep_field[1] - '1';
+    if (side == WHITE) {
+      if (rank != 5) return false;
+      ep_target = cell_of(file, rank);
+      if (cells[ep_target - 12] != B_PAWN || cells[ep_target] != EMPTY ||
+          cells[ep_target + 12] != EMPTY)
+        return false;
+    } else {
+      if (rank != 2) return false;
+      ep_target = cell_of(file, rank);
+      if (cells[ep_target + 12] != W_PAWN || cells[ep_target] != EMPTY ||
+          cells[ep_target - 12] != EMPTY)
+        return false;
+    }
+  }
+
+  int quiet = 0;
+  if (has_half && !read_count(half_field, 9999, quiet)) return false;
+  int full_moves = 0;
+  if (has_full && (!read_count(full_field, 99999, full_moves) || full_moves == 0)) return false;
+
+  static Position saved;
+  saved = pos;
+
+  std::memcpy(pos.cells, cells, sizeof cells);
+  for (int c = 0; c < BOARD_CELLS; ++c)
+    pos.touches[c] = is_playing_cell(c) && cells[c] != initial_board[c] ? 1 : 0;
+  for (int i = 0; i < 4; ++i) {
+    const Right& r = rights[i];
+    if (named[i]) {
+      if (cells[r.king_cell] == r.king && cells[r.rook_cell] == r.rook) {
+        pos.touches[r.king_cell] = 0;
+        pos.touches[r.rook_cell] = 0;
+      }
+    } else if (pos.touches[r.rook_cell] == 0) {
+      pos.touches[r.rook_cell] = 1;
+    }
+  }
+  pos.to_move = side;
+  pos.ep_target = ep_target;
+  pos.white_king = king_cell[WHITE];
+  pos.black_king = king_cell[BLACK];
+  pos.castled_white = 0;
+  pos.castled_black = 0;
+  pos.quiet_plies = quiet;
+  pos.phase_pieces = phase;
+  pos.cur_ply = 0;
+  pos.key_history_len = 0;
+  pos.game_result = 0;
+  captures_only = false;
+  rebuild_occupants();
+
+  // The side that has just moved may not be left in check.
+  const bool waiting_in_check =
+      side == WHITE ? attacked_by(pos.black_king, WHITE) : attacked_by(pos.white_king, BLACK);
+  if (waiting_in_check) {
+    pos = saved;
+    return false;
+  }
+
+  pos.pos_key = full_key();
+  pos.key_history[0] = pos.pos_key;
+  return true;
+}
