@@ -1,2 +1,114 @@
-// Placeholder until the developer tool lands.
-int main() { return 2; }
+// grelm-tool: answers questions about one position given as FEN, for
+// debugging, benchmarks and comparisons with other engines.
+//
+//   grelm-tool perft FEN DEPTH   cumulative perft count
+//   grelm-tool moves FEN         generated moves in order, each with 1 (legal) or 0
+//   grelm-tool key FEN           full key, low word then high word, in hex
+//   grelm-tool eval ...          see tool_eval.cpp
+//   grelm-tool search ...        see tool_search.cpp
+//
+// A bad FEN or argument prints a message on standard error and exits with 2.
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "board/position.h"
+#include "fen.h"
+#include "hash/zobrist.h"
+
+int tool_eval(int argc, char** argv);
+int tool_search(int argc, char** argv);
+
+namespace {
+
+constexpr int MAX_TOOL_DEPTH = 99;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: grelm-tool perft FEN DEPTH\n"
+               "       grelm-tool moves FEN\n"
+               "       grelm-tool key FEN\n"
+               "       grelm-tool eval ...\n"
+               "       grelm-tool search ...\n");
+  return 2;
+}
+
+bool setup(const char* fen) {
+  if (set_position_from_fen(fen)) return true;
+  std::fprintf(stderr, "grelm-tool: bad FEN: %s\n", fen);
+  return false;
+}
+
+// A depth of decimal digits only, 0..MAX_TOOL_DEPTH.
+bool read_depth(const char* text, int& depth) {
+  if (*text == '\0') return false;
+  int value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + (*p - '0');
+    if (value > MAX_TOOL_DEPTH) return false;
+  }
+  depth = value;
+  return true;
+}
+
+int run_perft(int argc, char** argv) {
+  if (argc != 3) return usage();
+  int depth = 0;
+  if (!read_depth(argv[2], depth)) {
+    std::fprintf(stderr, "grelm-tool: bad depth: %s (0 to %d)\n", argv[2], MAX_TOOL_DEPTH);
+    return 2;
+  }
+  if (!setup(argv[1])) return 2;
+  perft_nodes = 0;
+  perft(depth);
+  std::printf("%lld\n", static_cast<long long>(perft_nodes));
+  return 0;
+}
+
+int run_moves(int argc, char** argv) {
+  if (argc != 2) return usage();
+  if (!setup(argv[1])) return 2;
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (int i = 0; i < list.count; ++i) {
+    const HashKey key = pos.pos_key;
+    const int32_t ep = pos.ep_target;
+    play_move(list.moves, i);
+    const bool legal = leaves_king_safe(list.moves, i);
+    undo_move(list.moves, i);
+    pos.pos_key = key;
+    pos.ep_target = ep;
+    char text[8];
+    coord_text(list.moves[i], text);
+    std::printf("%s %d\n", text, legal ? 1 : 0);
+  }
+  return 0;
+}
+
+int run_key(int argc, char** argv) {
+  if (argc != 2) return usage();
+  if (!setup(argv[1])) return 2;
+  const HashKey key = full_key();
+  std::printf("%08x %08x\n", static_cast<unsigned>(key.low), static_cast<unsigned>(key.high));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const char* command = argv[1];
+  // Each subcommand sees its own word as argv[0].
+  if (std::strcmp(command, "perft") == 0) return run_perft(argc - 1, argv + 1);
+  if (std::strcmp(command, "moves") == 0) return run_moves(argc - 1, argv + 1);
+  if (std::strcmp(command, "key") == 0) return run_key(argc - 1, argv + 1);
+  if (std::strcmp(command, "eval") == 0) return tool_eval(argc - 1, argv + 1);
+  if (std::strcmp(command, "search") == 0) return tool_search(argc - 1, argv + 1);
+  std::fprintf(stderr, "grelm-tool: unknown subcommand: %s\n", command);
+  return usage();
+}
