@@ -1,0 +1,202 @@
+#include "board/makemove.h"
+
+#include "board/position.h"
+#include "hash/zobrist.h"
+
+namespace {
+
+inline void toggle(int32_t code, int cell) { key_xor(pos.pos_key, zobrist.zkey_piece[code][cell]); }
+
+// The rook's half of castling; the rook keeps its slot.
+inline void move_rook(int32_t rook, int r1, int r2) {
+  toggle(rook, r1);
+  toggle(rook, r2);
+  pos.touches[r1]++;
+  pos.touches[r2]++;
+  pos.cells[r1] = EMPTY;
+  pos.cells[r2] = rook;
+  int s = pos.slot_of[r1];
+  pos.occupants[s] = r2;
+  pos.slot_of[r2] = s;
+  pos.slot_of[r1] = 0;
+}
+
+inline void unmove_rook(int32_t rook, int home, int beside) {
+  pos.touches[home]--;
+  pos.touches[beside]--;
+  pos.cells[home] = rook;
+  pos.cells[beside] = EMPTY;
+  int s = pos.slot_of[beside];
+  pos.occupants[s] = home;
+  pos.slot_of[home] = s;
+  pos.slot_of[beside] = 0;
+}
+
+// A king's first move from its home cell takes each right whose rook cell is
+// still untouched from index 1 to index 0; a rook's move changes no right.
+inline void first_king_move(const HashKey* kside, const HashKey* qside, int rook_k, int rook_q) {
+  key_xor(pos.pos_key, kside[pos.touches[rook_k] == 0 ? 1 : 0]);
+  key_xor(pos.pos_key, qside[pos.touches[rook_q] == 0 ? 1 : 0]);
+  key_xor(pos.pos_key, kside[0]);
+  key_xor(pos.pos_key, qside[0]);
+}
+
+}  // namespace
+
+void play_move(Move* list, int index) {
+  Move& m = list[index];
+  const int f = m.from;
+  const int t = m.to;
+  const int32_t p = pos.cells[f];
+  const int32_t x = pos.cells[t];
+
+  pos.key_history[pos.key_history_len++] = pos.pos_key;
+
+  toggle(p, f);
+  toggle(x, t);
+  toggle(p, t);
+  key_xor(pos.pos_key, zobrist.zkey_ep[pos.ep_target]);
+  key_xor(pos.pos_key, zobrist.zkey_side[0]);
+  key_xor(pos.pos_key, zobrist.zkey_side[1]);
+  pos.ep_target = 0;
+
+  pos.quiet_plies_at[pos.cur_ply] = pos.quiet_plies;
+  if (p == W_PAWN || p == B_PAWN || x != EMPTY)
+    pos.quiet_plies = 0;
+  else
+    pos.quiet_plies++;
+
+  m.captured_slot = static_cast<uint8_t>(pos.slot_of[t]);
+  pos.occupants[pos.slot_of[t]] = 0;
+  pos.slot_of[t] = pos.slot_of[f];
+  pos.occupants[pos.slot_of[t]] = t;
+  pos.slot_of[f] = 0;
+
+  if (x != W_PAWN && x != B_PAWN && x != EMPTY) pos.phase_pieces--;
+
+  switch (p) {
+    case W_PAWN:
+    case B_PAWN: {
+      const int up = p == W_PAWN ? 12 : -12;
+      if (m.promoted != 0) {
+        toggle(p, t);
+        toggle(m.promoted, t);
+        pos.cells[t] = m.promoted;
+      } else if (m.ep_capture == 1) {
+        const int c = t - up;
+        const int32_t taken = p == W_PAWN ? B_PAWN : W_PAWN;
+        toggle(taken, c);
+        pos.cells[t] = p;
+        pos.cells[c] = EMPTY;
+        pos.touches[c]++;
+        m.captured_slot = static_cast<uint8_t>(pos.slot_of[c]);
+        pos.occupants[pos.slot_of[c]] = 0;
+        pos.slot_of[c] = 0;
+      } else if (t == f + 2 * up) {
+        pos.ep_target = f + up;
+        key_xor(pos.pos_key, zobrist.zkey_ep[f + up]);
+        pos.cells[t] = p;
+      } else {
+        pos.cells[t] = p;
+      }
+      break;
+    }
+    case W_KING:
+      if (pos.touches[30] == 0) first_king_move(zobrist.zkey_wk, zobrist.zkey_wq, 33, 26);
+      pos.cells[t] = p;
+      pos.white_king = t;
+      if (m.castle_kind == 1) {
+        move_rook(W_ROOK, 33, 31);
+        pos.castled_white = 1;
+      } else if (m.castle_kind == 2) {
+        move_rook(W_ROOK, 26, 29);
+        pos.castled_white = 2;
+      }
+      break;
+    case B_KING:
+      if (pos.touches[114] == 0) first_king_move(zobrist.zkey_bk, zobrist.zkey_bq, 117, 110);
+      pos.cells[t] = p;
+      pos.black_king = t;
+      if (m.castle_kind == 3) {
+        move_rook(B_ROOK, 117, 115);
+        pos.castled_black = 3;
+      } else if (m.castle_kind == 4) {
+        move_rook(B_ROOK, 110, 113);
+        pos.castled_black = 4;
+      }
+      break;
+    default: pos.cells[t] = p; break;
+  }
+
+  pos.touches[t]++;
+  pos.touches[f]++;
+  pos.cells[f] = EMPTY;
+  pos.to_move ^= 1;
+}
+
+void undo_move(Move* list, int index) {
+  const Move& m = list[index];
+  const int f = m.from;
+  const int t = m.to;
+  const int32_t x = m.captured;
+  const int s = m.captured_slot;
+  const int32_t q = pos.cells[t];
+
+  pos.key_history_len--;
+  pos.quiet_plies = pos.quiet_plies_at[pos.cur_ply];
+
+  pos.slot_of[f] = pos.slot_of[t];
+  pos.occupants[s] = t;
+  pos.slot_of[t] = s;
+  pos.occupants[pos.slot_of[f]] = f;
+
+  if (x != W_PAWN && x != B_PAWN && x != EMPTY) pos.phase_pieces++;
+
+  switch (q) {
+    case W_PAWN:
+    case B_PAWN:
+      if (m.ep_capture == 1) {
+        const int c = q == W_PAWN ? t - 12 : t + 12;
+        pos.cells[t] = EMPTY;
+        pos.cells[f] = q;
+        pos.cells[c] = q == W_PAWN ? B_PAWN : W_PAWN;
+        pos.touches[c]--;
+        pos.slot_of[c] = s;
+        pos.slot_of[t] = 0;
+        pos.occupants[s] = c;
+      } else {
+        pos.cells[t] = x;
+        pos.cells[f] = q;
+      }
+      break;
+    case W_KING:
+    case B_KING:
+      pos.cells[t] = x;
+      pos.cells[f] = q;
+      if (q == W_KING)
+        pos.white_king = f;
+      else
+        pos.black_king = f;
+      switch (m.castle_kind) {
+        case 1: unmove_rook(W_ROOK, 33, 31); pos.castled_white = 0; break;
+        case 2: unmove_rook(W_ROOK, 26, 29); pos.castled_white = 0; break;
+        case 3: unmove_rook(B_ROOK, 117, 115); pos.castled_black = 0; break;
+        case 4: unmove_rook(B_ROOK, 110, 113); pos.castled_black = 0; break;
+        default: break;
+      }
+      break;
+    default:
+      if (m.promoted != 0) {
+        pos.cells[t] = x;
+        pos.cells[f] = (q & 1) ? W_PAWN : B_PAWN;
+      } else {
+        pos.cells[f] = q;
+        pos.cells[t] = x;
+      }
+      break;
+  }
+
+  pos.touches[t]--;
+  pos.touches[f]--;
+  pos.to_move ^= 1;
+}

@@ -1,0 +1,159 @@
+#include "board/movegen.h"
+
+#include "board/position.h"
+
+bool captures_only = false;
+
+namespace {
+
+constexpr int KNIGHT_STEPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+constexpr int KING_STEPS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
+constexpr int BISHOP_RAYS[4] = {13, -13, 11, -11};
+constexpr int ROOK_RAYS[4] = {12, -12, 1, -1};
+constexpr int QUEEN_RAYS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
+
+inline void add(Move* list, int32_t& count, int from, int to, int captured, int promoted = 0,
+                int ep = 0, int castle = 0) {
+  Move& m = list[count++];
+  m.ep_capture = static_cast<uint8_t>(ep);
+  m.from = static_cast<uint8_t>(from);
+  m.to = static_cast<uint8_t>(to);
+  m.captured = static_cast<uint8_t>(captured);
+  m.promoted = static_cast<uint8_t>(promoted);
+  m.castle_kind = static_cast<uint8_t>(castle);
+}
+
+// An enemy piece for the mover of colour `side`: a piece code of the other colour.
+inline bool is_enemy(int32_t code, int side) {
+  return code != OFFBOARD && code != EMPTY && (code & 1) != side;
+}
+
+inline void steps(Move* list, int32_t& count, int from, const int* offsets, int n, int side) {
+  const int32_t* cells = pos.cells;
+  for (int i = 0; i < n; i++) {
+    int to = from + offsets[i];
+    int32_t target = cells[to];
+    if (target == EMPTY) {
+      if (!captures_only) add(list, count, from, to, EMPTY);
+    } else if (is_enemy(target, side)) {
+      add(list, count, from, to, target);
+    }
+  }
+}
+
+inline void slides(Move* list, int32_t& count, int from, const int* rays, int n, int side) {
+  const int32_t* cells = pos.cells;
+  for (int i = 0; i < n; i++) {
+    int d = rays[i];
+    for (int to = from + d;; to += d) {
+      int32_t target = cells[to];
+      if (target == EMPTY) {
+        if (!captures_only) add(list, count, from, to, EMPTY);
+        continue;
+      }
+      if (is_enemy(target, side)) add(list, count, from, to, target);
+      break;
+    }
+  }
+}
+
+// One pawn move that may promote: four moves when it reaches the last rank.
+inline void pawn_move(Move* list, int32_t& count, int from, int to, int captured, bool promotes,
+                      int side) {
+  if (promotes) {
+    if (side == WHITE) {
+      add(list, count, from, to, captured, W_QUEEN);
+      add(list, count, from, to, captured, W_ROOK);
+      add(list, count, from, to, captured, W_KNIGHT);
+      add(list, count, from, to, captured, W_BISHOP);
+    } else {
+      add(list, count, from, to, captured, B_QUEEN);
+      add(list, count, from, to, captured, B_ROOK);
+      add(list, count, from, to, captured, B_KNIGHT);
+      add(list, count, from, to, captured, B_BISHOP);
+    }
+  } else {
+    add(list, count, from, to, captured);
+  }
+}
+
+void white_pawn(Move* list, int32_t& count, int c) {
+  const int32_t* cells = pos.cells;
+  const bool promotes = c >= 98 && c <= 109;
+  if (c >= 38 && c <= 49 && !captures_only && cells[c + 24] == EMPTY && cells[c + 12] == EMPTY)
+    add(list, count, c, c + 24, EMPTY);
+  if (is_black_piece(cells[c + 13])) pawn_move(list, count, c, c + 13, cells[c + 13], promotes, WHITE);
+  if (is_black_piece(cells[c + 11])) pawn_move(list, count, c, c + 11, cells[c + 11], promotes, WHITE);
+  if (pos.ep_target != 0) {
+    if (c + 13 == pos.ep_target) add(list, count, c, c + 13, B_PAWN, 0, 1);
+    if (c + 11 == pos.ep_target) add(list, count, c, c + 11, B_PAWN, 0, 1);
+  }
+  if (cells[c + 12] == EMPTY && (promotes || !captures_only))
+    pawn_move(list, count, c, c + 12, EMPTY, promotes, WHITE);
+}
+
+void black_pawn(Move* list, int32_t& count, int c) {
+  const int32_t* cells = pos.cells;
+  const bool promotes = c >= 38 && c <= 49;
+  if (c >= 98 && c <= 109 && !captures_only && cells[c - 24] == EMPTY && cells[c - 12] == EMPTY)
+    add(list, count, c, c - 24, EMPTY);
+  if (is_white_piece(cells[c - 13])) pawn_move(list, count, c, c - 13, cells[c - 13], promotes, BLACK);
+  if (is_white_piece(cells[c - 11])) pawn_move(list, count, c, c - 11, cells[c - 11], promotes, BLACK);
+  if (pos.ep_target != 0) {
+    if (c - 13 == pos.ep_target) add(list, count, c, c - 13, W_PAWN, 0, 1);
+    if (c - 11 == pos.ep_target) add(list, count, c, c - 11, W_PAWN, 0, 1);
+  }
+  if (cells[c - 12] == EMPTY && (promotes || !captures_only))
+    pawn_move(list, count, c, c - 12, EMPTY, promotes, BLACK);
+}
+
+void castling(Move* list, int32_t& count, int side) {
+  const int32_t* cells = pos.cells;
+  const int32_t* touches = pos.touches;
+  if (side == WHITE) {
+    if (pos.white_king != 30 || touches[30] != 0) return;
+    if (touches[33] == 0 && cells[33] == W_ROOK && cells[31] == EMPTY && cells[32] == EMPTY)
+      add(list, count, 30, 32, EMPTY, 0, 0, 1);
+    if (touches[26] == 0 && cells[26] == W_ROOK && cells[27] == EMPTY && cells[28] == EMPTY &&
+        cells[29] == EMPTY)
+      add(list, count, 30, 28, EMPTY, 0, 0, 2);
+  } else {
+    if (pos.black_king != 114 || touches[114] != 0) return;
+    if (touches[117] == 0 && cells[117] == B_ROOK && cells[115] == EMPTY && cells[116] == EMPTY)
+      add(list, count, 114, 116, EMPTY, 0, 0, 3);
+    if (touches[110] == 0 && cells[110] == B_ROOK && cells[111] == EMPTY && cells[112] == EMPTY &&
+        cells[113] == EMPTY)
+      add(list, count, 114, 112, EMPTY, 0, 0, 4);
+  }
+}
+
+}  // namespace
+
+void generate_moves(Move* list, int32_t& count) {
+  const int side = pos.to_move;
+  const int32_t* cells = pos.cells;
+  for (int s = 1; s <= pos.occupant_count; s++) {
+    const int c = pos.occupants[s];
+    if (c == 0) continue;
+    const int32_t code = cells[c];
+    if ((code & 1) != side) continue;
+    switch (code) {
+      case W_PAWN: white_pawn(list, count, c); break;
+      case B_PAWN: black_pawn(list, count, c); break;
+      case W_KNIGHT:
+      case B_KNIGHT: steps(list, count, c, KNIGHT_STEPS, 8, side); break;
+      case W_KING:
+      case B_KING:
+        steps(list, count, c, KING_STEPS, 8, side);
+        if (!captures_only) castling(list, count, side);
+        break;
+      case W_ROOK:
+      case B_ROOK: slides(list, count, c, ROOK_RAYS, 4, side); break;
+      case W_QUEEN:
+      case B_QUEEN: slides(list, count, c, QUEEN_RAYS, 8, side); break;
+      case W_BISHOP:
+      case B_BISHOP: slides(list, count, c, BISHOP_RAYS, 4, side); break;
+      default: break;
+    }
+  }
+}

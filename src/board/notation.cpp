@@ -1,0 +1,292 @@
+#include "board/notation.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+
+void coord_text(const Move& move, char* text) {
+  if (!is_playing_cell(move.from) || !is_playing_cell(move.to)) {
+    strcpy(text, "xxxx");
+    return;
+  }
+  const char* format = "%c%d%c%d";
+  switch (move.promoted) {
+    case 0: break;
+    case W_KNIGHT:
+    case B_KNIGHT: format = "%c%d%c%dn"; break;
+    case W_ROOK:
+    case B_ROOK: format = "%c%d%c%dr"; break;
+    case W_BISHOP:
+    case B_BISHOP: format = "%c%d%c%db"; break;
+    default: format = "%c%d%c%dq"; break;
+  }
+  snprintf(text, 6, format, 'a' + file_of(move.from), rank_of(move.from) + 1,
+           'a' + file_of(move.to), rank_of(move.to) + 1);
+}
+
+bool looks_like_coord(const char* text) {
+  auto letter = [](char c) { return isalpha(static_cast<unsigned char>(c)) != 0; };
+  auto digit = [](char c) { return isdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!letter(text[0])) return false;
+  if (!digit(text[1])) return false;
+  if (!letter(text[2])) return false;
+  return digit(text[3]);
+}
+
+bool find_coord_move(const char* text, Move& move) {
+  const int32_t saved_ep = pos.ep_target;
+  const HashKey saved_key = pos.pos_key;
+  Move list[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(list, count);
+  bool found = false;
+  for (int i = 0; i < count; i++) {
+    char here[6];
+    coord_text(list[i], here);
+    if (strcmp(here, text) != 0) continue;
+    play_move(list, i);
+    if (leaves_king_safe(list, i)) {
+      move = list[i];
+      found = true;
+    }
+    undo_move(list, i);
+    pos.ep_target = saved_ep;
+    pos.pos_key = saved_key;
+  }
+  return found;
+}
+
+bool is_file_letter(int c) { return c >= 'a' && c <= 'h'; }
+bool is_rank_digit(int c) { return c >= '1' && c <= '8'; }
+bool is_capture_mark(int c) { return c == 'x' || c == 'X' || c == '-' || c == ':'; }
+bool is_check_mark(int c) { return c == '+' || c == '#'; }
+bool is_castle_letter(int c) { return c == '0' || c == 'O' || c == 'o'; }
+
+int piece_of_letter(int c) {
+  switch (c) {
+    case 'K':
+    case 'k': return 2;
+    case 'Q':
+    case 'q': return 3;
+    case 'R':
+    case 'r': return 4;
+    case 'N':
+    case 'n': return 5;
+    case 'B': return 6;
+    default: return 0;
+  }
+}
+
+namespace {
+
+constexpr int KIND_KING = 2, KIND_QUEEN = 3, KIND_ROOK = 4, KIND_KNIGHT = 5, KIND_BISHOP = 6;
+
+int32_t piece_code(int kind, int side) {
+  const bool w = side == WHITE;
+  switch (kind) {
+    case KIND_KING: return w ? W_KING : B_KING;
+    case KIND_QUEEN: return w ? W_QUEEN : B_QUEEN;
+    case KIND_ROOK: return w ? W_ROOK : B_ROOK;
+    case KIND_KNIGHT: return w ? W_KNIGHT : B_KNIGHT;
+    case KIND_BISHOP: return w ? W_BISHOP : B_BISHOP;
+    default: return w ? W_PAWN : B_PAWN;
+  }
+}
+
+int file_number(char c) { return c - 'a' + 1; }
+int rank_number(char c) { return c - '0'; }
+
+// What the text says of the move sought; 0 for a file or rank not given.
+struct SanTarget {
+  int32_t piece = 0;
+  int from_file = 0, from_rank = 0, to_file = 0, to_rank = 0;
+  int32_t promotion = 0;  // 0 when none is given
+};
+
+bool parse_san(const char* s, SanTarget& t) {
+  const int side = pos.to_move;
+  if (is_file_letter(s[0])) {
+    t.piece = piece_code(0, side);
+    const char* p;
+    if (is_rank_digit(s[1])) {
+      p = is_capture_mark(s[2]) ? s + 3 : s + 2;
+      if (is_file_letter(*p)) {
+        t.from_file = file_number(s[0]);
+        t.from_rank = rank_number(s[1]);
+        t.to_file = file_number(*p);
+        p++;
+        if (is_rank_digit(*p)) t.to_rank = rank_number(*p++);
+      } else {
+        t.to_file = file_number(s[0]);
+        t.to_rank = rank_number(s[1]);
+      }
+    } else {
+      p = is_capture_mark(s[1]) ? s + 2 : s + 1;
+      if (!is_file_letter(*p)) return false;
+      t.from_file = file_number(s[0]);
+      t.to_file = file_number(*p);
+      p++;
+      if (is_rank_digit(*p)) t.to_rank = rank_number(*p++);
+    }
+    if (*p == '=') p++;
+    const int kind = piece_of_letter(toupper(static_cast<unsigned char>(*p)));
+    if (kind >= KIND_QUEEN) t.promotion = piece_code(kind, side);
+    return true;
+  }
+  const int kind = piece_of_letter(s[0]);
+  if (kind != 0) {
+    t.piece = piece_code(kind, side);
+    if (is_rank_digit(s[1])) {
+      const char* p = is_capture_mark(s[2]) ? s + 3 : s + 2;
+      if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return false;
+      t.from_rank = rank_number(s[1]);
+      t.to_file = file_number(p[0]);
+      t.to_rank = rank_number(p[1]);
+    } else if (is_capture_mark(s[1])) {
+      if (!is_file_letter(s[2]) || !is_rank_digit(s[3])) return false;
+      t.to_file = file_number(s[2]);
+      t.to_rank = rank_number(s[3]);
+    } else if (is_file_letter(s[1])) {
+      const char* p = is_capture_mark(s[2]) ? s + 3 : s + 2;
+      if (is_rank_digit(*p)) {
+        const char* q = is_capture_mark(p[1]) ? p + 2 : p + 1;
+        if (is_file_letter(q[0])) {
+          if (!is_rank_digit(q[1])) return false;
+          t.from_file = file_number(s[1]);
+          t.from_rank = rank_number(*p);
+          t.to_file = file_number(q[0]);
+          t.to_rank = rank_number(q[1]);
+        } else {
+          t.to_file = file_number(s[1]);
+          t.to_rank = rank_number(*p);
+        }
+      } else {
+        if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return false;
+        t.from_file = file_number(s[1]);
+        t.to_file = file_number(p[0]);
+        t.to_rank = rank_number(p[1]);
+      }
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (is_castle_letter(s[0])) {
+    t.piece = piece_code(KIND_KING, side);
+    const int home_rank = side == WHITE ? 1 : 8;
+    t.from_file = 5;
+    t.from_rank = home_rank;
+    t.to_rank = home_rank;
+    const char* p = s + 1;
+    if (*p == '-') p++;
+    if (!is_castle_letter(*p)) return false;
+    p++;
+    if (*p == '-') p++;
+    t.to_file = is_castle_letter(*p) ? 3 : 7;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Move read_san(const char* text) {
+  SanTarget t;
+  if (!parse_san(text, t)) return NULL_MOVE;
+
+  Move list[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(list, count);
+  const int32_t saved_ep = pos.ep_target;
+  const HashKey saved_key = pos.pos_key;
+  Move result = NULL_MOVE;
+  int legal = 0;
+  for (int i = 0; i < count; i++) {
+    const Move& m = list[i];
+    if (pos.cells[m.from] != t.piece) continue;
+    if (t.from_file && file_of(m.from) + 1 != t.from_file) continue;
+    if (t.from_rank && rank_of(m.from) + 1 != t.from_rank) continue;
+    if (t.to_file && file_of(m.to) + 1 != t.to_file) continue;
+    if (t.to_rank && rank_of(m.to) + 1 != t.to_rank) continue;
+    if (t.promotion && m.promoted != t.promotion) continue;
+    play_move(list, i);
+    pos.cur_ply++;
+    const bool ok = leaves_king_safe(list, i);
+    pos.cur_ply--;
+    undo_move(list, i);
+    pos.pos_key = saved_key;
+    pos.ep_target = saved_ep;
+    if (ok) {
+      legal++;
+      result = list[i];
+    }
+  }
+  return legal > 1 ? NULL_MOVE : result;
+}
+
+bool san_syntax_ok(const char* text) {
+  const char* s = text;
+  const char* p;
+  if (is_file_letter(s[0])) {
+    if (is_rank_digit(s[1])) {
+      p = is_capture_mark(s[2]) ? s + 3 : s + 2;
+      if (is_file_letter(*p)) {
+        p++;
+        if (is_rank_digit(*p)) p++;
+      }
+    } else {
+      p = is_capture_mark(s[1]) ? s + 2 : s + 1;
+      if (!is_file_letter(*p)) return false;
+      p++;
+      if (is_rank_digit(*p)) p++;
+    }
+    if (*p == '=') p++;
+    if (*p && piece_of_letter(toupper(static_cast<unsigned char>(*p))) != 0) p++;
+  } else if (piece_of_letter(s[0]) != 0) {
+    if (is_rank_digit(s[1])) {
+      p = is_capture_mark(s[2]) ? s + 3 : s + 2;
+      if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return false;
+      p += 2;
+    } else if (is_capture_mark(s[1])) {
+      if (!is_file_letter(s[2]) || !is_rank_digit(s[3])) return false;
+      p = s + 4;
+    } else if (is_file_letter(s[1])) {
+      p = is_capture_mark(s[2]) ? s + 3 : s + 2;
+      if (is_rank_digit(*p)) {
+        p++;
+        const char* q = is_capture_mark(*p) ? p + 1 : p;
+        if (is_file_letter(*q)) {
+          if (!is_rank_digit(q[1])) return false;
+          p = q + 2;
+        }
+      } else {
+        if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return false;
+        p += 2;
+      }
+    } else {
+      return false;
+    }
+  } else if (is_castle_letter(s[0])) {
+    p = s + 1;
+    if (*p == '-') p++;
+    if (!is_castle_letter(*p)) return false;
+    p++;
+    if (*p == '-') p++;
+    if (is_castle_letter(*p)) p++;
+  } else {
+    return false;
+  }
+  while (is_check_mark(*p)) p++;
+  return *p == '\0' || strcmp(p, "ep") == 0 || strcmp(p, "e.p.") == 0;
+}
+
+bool looks_like_tag(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') p++;
+  return *p == '[';
+}
