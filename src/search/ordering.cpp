@@ -1,0 +1,125 @@
+#include "search/ordering.h"
+
+#include <cstring>
+
+#include "board/position.h"
+#include "search/search.h"
+
+SearchTables tables;
+
+namespace {
+
+constexpr int32_t HASH_BONUS = 1001000;
+constexpr int32_t HASH_BONUS_ON_PV = 990000;
+constexpr int32_t PV_BONUS = 1000000;
+constexpr int32_t CAPTURE_BASE = 1000;
+
+// History counts stop here, well below the point where a shifted count plus
+// the other bonuses could overflow a score.
+constexpr int32_t HISTORY_CAP = int32_t{1} << 30;
+
+}  // namespace
+
+void score_moves(const Move* moves, int32_t* scores, int count, const Move& hash_move) {
+  const bool follow_pv = search.on_pv_path;
+  search.on_pv_path = false;
+  const int ply = pos.cur_ply;
+  const bool ply_ok = ply >= 0 && ply < PLY_CAPACITY;
+  // Out of range, the killers and the variation move are null and match nothing.
+  const Move pv_move = ply_ok ? tables.pv_table[1][ply] : NULL_MOVE;
+  const Move k1 = ply_ok ? tables.killer1[ply] : NULL_MOVE;
+  const Move k2 = ply_ok ? tables.killer2[ply] : NULL_MOVE;
+  const Move k3 = ply_ok ? tables.killer3[ply] : NULL_MOVE;
+  const bool pv_set = move_is_set(pv_move);
+  const bool k1_set = move_is_set(k1), k2_set = move_is_set(k2), k3_set = move_is_set(k3);
+  const bool hash_set = move_is_set(hash_move);
+  int shift = search.iteration;
+  if (shift < 0) shift = 0;
+  if (shift > 31) shift = 31;
+  const int32_t hash_bonus = follow_pv ? HASH_BONUS_ON_PV : HASH_BONUS;
+
+  for (int i = 0; i < count; ++i) {
+    const Move& m = moves[i];
+    int32_t score = 0;
+    if (m.captured != EMPTY)
+      score = order_value[m.captured] - order_value[pos.cells[m.from]] + CAPTURE_BASE;
+    if (hash_set && moves_match(m, hash_move)) score += hash_bonus;
+    if (follow_pv && pv_set && moves_match(m, pv_move)) {
+      search.on_pv_path = true;
+      scores[i] = score + PV_BONUS;
+      continue;
+    }
+    score += tables.history_table[m.from][m.to] >> shift;
+    if (k1_set && moves_match(m, k1))
+      score += 1000;
+    else if (k2_set && moves_match(m, k2))
+      score += 500;
+    else if (k3_set && moves_match(m, k3))
+      score += 250;
+    scores[i] = score;
+  }
+}
+
+bool pick_best(int& index, int32_t* scores, int count) {
+  int best_index = -1;
+  int32_t best_score = -1;
+  for (int i = 0; i < count; ++i) {
+    if (scores[i] > best_score) {
+      best_score = scores[i];
+      best_index = i;
+    }
+  }
+  index = best_index;
+  if (best_index < 0) return false;
+  scores[best_index] = -1;
+  return true;
+}
+
+void record_pv(int p, const Move& m) {
+  if (p < 0 || p >= PLY_CAPACITY - 1) return;
+  Move* row = tables.pv_table[p];
+  const Move* child = tables.pv_table[p + 1];
+  int32_t end = tables.pv_length[p + 1];
+  if (end > PLY_CAPACITY) end = PLY_CAPACITY;
+  row[p] = m;
+  for (int k = p + 1; k < end; ++k) row[k] = child[k];
+  tables.pv_length[p] = end;
+}
+
+void note_killer(const Move& move, int score) {
+  const int p = pos.cur_ply;
+  if (p < 0 || p >= PLY_CAPACITY) return;
+  if (tables.killer1_score[p] < score) {
+    tables.killer2_score[p] = tables.killer1_score[p];
+    tables.killer1_score[p] = score;
+    tables.killer3[p] = tables.killer2[p];
+    tables.killer2[p] = tables.killer1[p];
+    tables.killer1[p] = move;
+  } else if (score > tables.killer2_score[p]) {
+    tables.killer2_score[p] = score;
+    tables.killer3[p] = tables.killer2[p];
+    tables.killer2[p] = move;
+  }
+}
+
+void add_history(const Move& move, int depth) {
+  int32_t& count = tables.history_table[move.from % BOARD_CELLS][move.to % BOARD_CELLS];
+  if (depth <= 0) return;
+  count = depth >= HISTORY_CAP - count ? HISTORY_CAP : count + depth;
+}
+
+void clear_search_tables() {
+  std::memset(tables.pv_table, 0, sizeof tables.pv_table);
+  std::memset(tables.history_table, 0, sizeof tables.history_table);
+  std::memset(tables.killer1, 0, sizeof tables.killer1);
+  std::memset(tables.killer2, 0, sizeof tables.killer2);
+  std::memset(tables.killer3, 0, sizeof tables.killer3);
+  reset_killer_scores();
+}
+
+void reset_killer_scores() {
+  for (int p = 0; p < PLY_CAPACITY; ++p) {
+    tables.killer1_score[p] = KILLER_EMPTY;
+    tables.killer2_score[p] = KILLER_EMPTY;
+  }
+}
