@@ -1,7 +1,55 @@
-// grelm-tool eval: placeholder until evaluation is available.
+// grelm-tool eval FEN [PHASE_AT_ROOT]: the score of evaluate() and of each
+// evaluator called directly, all from the side to move's view. PHASE_AT_ROOT
+// (0..14) stands for the pieces on the board when the search began, which
+// decides whether the exchange adjustment applies; by default it is the
+// position's own count, so the adjustment does not apply.
 #include <cstdio>
 
-int tool_eval(int, char**) {
-  std::fprintf(stderr, "grelm-tool: eval: not available\n");
+#include "board/position.h"
+#include "eval/eval.h"
+#include "fen.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int MAX_PHASE_PIECES = 14;
+
+int usage() {
+  std::fprintf(stderr, "usage: grelm-tool eval FEN [PHASE_AT_ROOT]\n");
   return 2;
+}
+
+// Decimal digits only, 0..MAX_PHASE_PIECES.
+bool read_phase(const char* text, int& phase) {
+  if (*text == '\0') return false;
+  int value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + (*p - '0');
+    if (value > MAX_PHASE_PIECES) return false;
+  }
+  phase = value;
+  return true;
+}
+
+}  // namespace
+
+int tool_eval(int argc, char** argv) {
+  if (argc != 2 && argc != 3) return usage();
+  int phase = 0;
+  if (argc == 3 && !read_phase(argv[2], phase)) {
+    std::fprintf(stderr, "grelm-tool: bad phase at root: %s (0 to %d)\n", argv[2],
+                 MAX_PHASE_PIECES);
+    return 2;
+  }
+  if (!set_position_from_fen(argv[1])) {
+    std::fprintf(stderr, "grelm-tool: bad FEN: %s\n", argv[1]);
+    return 2;
+  }
+  search.phase_at_root = argc == 3 ? phase : pos.phase_pieces;
+  std::printf("evaluate %d\n", evaluate());
+  std::printf("opening %d\n", eval_opening());
+  std::printf("middlegame %d\n", eval_middlegame());
+  std::printf("endgame %d\n", eval_endgame());
+  return 0;
 }

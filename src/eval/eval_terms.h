@@ -1,0 +1,224 @@
+// The one evaluation walk shared by the three evaluators, driven by a table
+// of weights fixed at compile time for each phase.
+//
+// Every term is written for White and read on the mirrored board for Black
+// (rank number n as 9 - n, own and enemy pawns swapped, Black's home squares);
+// the score is kept from White's side throughout and turned to the side to
+// move's view only at the end.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "eval/eval.h"
+#include "eval/eval_tables.h"
+#include "eval/pawns.h"
+
+struct PhaseWeights {
+  int backward;             // charge for a backward pawn
+  bool backward_home_free;  // ... except one on its home rank
+  int isolated;             // more for a backward pawn that is isolated
+  int backward_open;        // more for a backward pawn on a file without enemy pawns
+  int isolated_open;        // and more again when it is isolated too
+  int doubled;              // per other own pawn on the file
+  int passed_table;         // extra times a passed pawn's table entry is counted
+  int passed_bonus;         // more for a passed pawn that is not isolated
+  int rook_seventh;         // rook on the enemy's pawn rank
+  int early_queen;          // queen off its home square while a minor piece is at home
+  bool king_safety;         // castling and shelter; without it the endgame king table
+  int castled;              // the king has castled
+  int king_moved;           // the king has left its home square without castling
+  int king_moved_open;      // ... and no own pawn stands on its file
+  int shelter_own_step;     // per step of the shield pawn beyond the first, king's file
+  int shelter_side_step;    // the same on each neighbouring file
+  int shelter_missing;      // a file of the three without a shield pawn
+  int blocked_centre;       // an unmoved d- or e-pawn with a piece in front of it
+  int storm_weight;         // weight of the pawn sums when the kings are on opposite wings
+  int storm_open_own;       // the king's file without enemy pawns, opposite wings
+  int storm_open_side;      // each neighbouring file without enemy pawns, opposite wings
+  bool exchange;            // apply exchange_adjust at the end
+};
+
+namespace eval_detail {
+
+constexpr int B1 = cell_of(1, 0), C1 = cell_of(2, 0), D1 = cell_of(3, 0), E1 = cell_of(4, 0);
+constexpr int F1 = cell_of(5, 0), G1 = cell_of(6, 0);
+constexpr int D2 = cell_of(3, 1), E2 = cell_of(4, 1), D3 = cell_of(3, 2), E3 = cell_of(4, 2);
+constexpr int D6 = cell_of(3, 5), E6 = cell_of(4, 5), D7 = cell_of(3, 6), E7 = cell_of(4, 6);
+constexpr int B8 = cell_of(1, 7), C8 = cell_of(2, 7), D8 = cell_of(3, 7), E8 = cell_of(4, 7);
+constexpr int F8 = cell_of(5, 7), G8 = cell_of(6, 7);
+
+// Base value plus the pawn-structure charges and the passed bonus of one pawn.
+template <PhaseWeights W>
+int32_t pawn_terms(const PawnShape& p, int32_t table_entry, bool on_home_rank) {
+  int32_t v = PAWN_VALUE + table_entry;
+  if (p.backward) {
+    if (!(W.backward_home_free && on_home_rank)) v -= W.backward;
+    if (p.isolated) v -= W.isolated;
+    if (p.open_file) {
+      v -= W.backward_open;
+      if (p.isolated) v -= W.isolated_open;
+    }
+  }
+  v -= W.doubled * p.doubled;
+  if (p.passed) {
+    v += W.passed_table * table_entry;
+    if (!p.isolated) v += W.passed_bonus;
+  }
+  return v;
+}
+
+template <PhaseWeights W>
+int32_t rook_terms(bool on_seventh, int32_t own_pawns, int32_t enemy_pawns) {
+  int32_t v = ROOK_VALUE;
+  if (on_seventh) v += W.rook_seventh;
+  if (own_pawns == 0) {
+    v += 5;
+    if (enemy_pawns == 0) v += 3;
+  }
+  return v;
+}
+
+// Charge for the three shelter files; d is a shield distance, 0 for none.
+template <PhaseWeights W>
+int32_t shelter_charge(int own_d, int right_d, int left_d) {
+  auto side = [](int d) { return d > 0 ? W.shelter_side_step * (d - 1) : W.shelter_missing; };
+  const int32_t own = own_d > 0 ? W.shelter_own_step * (own_d - 1) : W.shelter_missing;
+  return own + side(right_d) + side(left_d);
+}
+
+template <PhaseWeights W>
+int32_t castling_terms(int32_t castled, int32_t home_touches, int32_t pawns_on_king_file) {
+  if (castled != 0) return W.castled;
+  if (home_touches == 0) return 0;
+  return pawns_on_king_file == 0 ? -W.king_moved - W.king_moved_open : -W.king_moved;
+}
+
+template <PhaseWeights W>
+int32_t white_king_terms(const PawnFiles& pf, int cell, int f, int n) {
+  int32_t v = white_king_table[cell];
+  v += castling_terms<W>(pos.castled_white, pos.touches[E1], pf.wcount(f));
+  v -= shelter_charge<W>(white_shield_distance(pf, f, n), white_shield_distance(pf, f + 1, n),
+                         white_shield_distance(pf, f - 1, n));
+  return v;
+}
+
+template <PhaseWeights W>
+int32_t black_king_terms(const PawnFiles& pf, int cell, int f, int n) {
+  int32_t v = black_king_table[cell];
+  v += castling_terms<W>(pos.castled_black, pos.touches[E8], pf.bcount(f));
+  v -= shelter_charge<W>(black_shield_distance(pf, f, n), black_shield_distance(pf, f + 1, n),
+                         black_shield_distance(pf, f - 1, n));
+  return v;
+}
+
+// A queen off its home square while a knight's or bishop's home square is untouched.
+template <PhaseWeights W>
+int32_t queen_terms(int cell, int home, int b, int c, int f, int g) {
+  const int32_t* t = pos.touches;
+  if (W.early_queen != 0 && cell != home && (t[b] == 0 || t[c] == 0 || t[f] == 0 || t[g] == 0))
+    return QUEEN_VALUE - W.early_queen;
+  return QUEEN_VALUE;
+}
+
+template <PhaseWeights W>
+int32_t blocked_centre_terms() {
+  const int32_t* t = pos.touches;
+  const int32_t* cells = pos.cells;
+  int32_t s = 0;
+  if (t[D2] == 0 && cells[D3] != EMPTY) s -= W.blocked_centre;
+  if (t[E2] == 0 && cells[E3] != EMPTY) s -= W.blocked_centre;
+  if (t[D7] == 0 && cells[D6] != EMPTY) s += W.blocked_centre;
+  if (t[E7] == 0 && cells[E6] != EMPTY) s += W.blocked_centre;
+  return s;
+}
+
+// Pawn storms and open files against each king when the kings stand more
+// than two files apart.
+template <PhaseWeights W>
+int32_t opposite_wings_terms(const PawnFiles& pf) {
+  if (!evaluable_cell(pos.white_king) || !evaluable_cell(pos.black_king)) return 0;
+  const int wf = file_index(pos.white_king);
+  const int bf = file_index(pos.black_king);
+  if (wf - bf <= 2 && bf - wf <= 2) return 0;
+  const int32_t against_white = black_advance[pf.brear(wf)] + black_advance[pf.brear(wf + 1)] +
+                                black_advance[pf.brear(wf - 1)];
+  const int32_t against_black = pf.wrear(bf) + pf.wrear(bf + 1) + pf.wrear(bf - 1);
+  int32_t s = W.storm_weight * (against_black - against_white);
+  if (pf.bcount(wf) == 0) s -= W.storm_open_own;
+  if (pf.bcount(wf + 1) == 0) s -= W.storm_open_side;
+  if (pf.bcount(wf - 1) == 0) s -= W.storm_open_side;
+  if (pf.wcount(bf) == 0) s += W.storm_open_own;
+  if (pf.wcount(bf + 1) == 0) s += W.storm_open_side;
+  if (pf.wcount(bf - 1) == 0) s += W.storm_open_side;
+  return s;
+}
+
+// The score from White's side: pieces, then the whole-board terms, then the
+// exchange adjustment.
+template <PhaseWeights W>
+int32_t white_view_score() {
+  PawnFiles pf;
+  build_pawn_files(pf);
+  int32_t s = 0;
+  const int slots = piece_slots();
+  for (int slot = 1; slot <= slots; ++slot) {
+    const int32_t cell = pos.occupants[slot];
+    if (!evaluable_cell(cell)) continue;
+    const int f = file_index(cell);
+    const int n = rank_number(cell);
+    switch (pos.cells[cell]) {
+      case W_PAWN:
+        s += pawn_terms<W>(white_pawn_shape(pf, f, n), white_pawn_table[cell], n == 2);
+        break;
+      case B_PAWN:
+        s -= pawn_terms<W>(black_pawn_shape(pf, f, n), black_pawn_table[cell], n == 7);
+        break;
+      case W_KNIGHT:
+        s += KNIGHT_VALUE + knight_table[cell];
+        break;
+      case B_KNIGHT:
+        s -= KNIGHT_VALUE + knight_table[cell];
+        break;
+      case W_BISHOP:
+        s += BISHOP_VALUE + bishop_table[cell];
+        break;
+      case B_BISHOP:
+        s -= BISHOP_VALUE + bishop_table[cell];
+        break;
+      case W_ROOK:
+        s += rook_terms<W>(n == 7, pf.wcount(f), pf.bcount(f));
+        break;
+      case B_ROOK:
+        s -= rook_terms<W>(n == 2, pf.bcount(f), pf.wcount(f));
+        break;
+      case W_QUEEN:
+        s += queen_terms<W>(cell, D1, B1, C1, F1, G1);
+        break;
+      case B_QUEEN:
+        s -= queen_terms<W>(cell, D8, B8, C8, F8, G8);
+        break;
+      case W_KING:
+        s += W.king_safety ? white_king_terms<W>(pf, cell, f, n) : endgame_king_table[cell];
+        break;
+      case B_KING:
+        s -= W.king_safety ? black_king_terms<W>(pf, cell, f, n) : endgame_king_table[cell];
+        break;
+      default:  // EMPTY or OFFBOARD: a stale slot
+        break;
+    }
+  }
+  if constexpr (W.blocked_centre != 0) s += blocked_centre_terms<W>();
+  if constexpr (W.storm_weight != 0) s += opposite_wings_terms<W>(pf);
+  if constexpr (W.exchange) s = exchange_adjust(s);
+  return s;
+}
+
+}  // namespace eval_detail
+
+// The score of the phase's evaluator from the side to move's view.
+template <PhaseWeights W>
+int32_t side_to_move_score() {
+  const int32_t s = eval_detail::white_view_score<W>();
+  return pos.to_move == WHITE ? s : -s;
+}
