@@ -1,0 +1,98 @@
+// Small helpers for tests of the board: generated moves as text, finding a
+// generated move, playing game moves, and comparing whole positions.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "fen.h"
+#include "hash/zobrist.h"
+
+inline std::string move_text(const Move& m) {
+  char text[8];
+  coord_text(m, text);
+  return text;
+}
+
+// Coordinate texts of the generated moves of the current position, in order.
+inline std::vector<std::string> generated_texts() {
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.count; ++i) texts.push_back(move_text(list.moves[i]));
+  return texts;
+}
+
+// Whether list[index], made and taken back, is legal; the position is left as it was.
+inline bool trial_legal(Move* list, int index) {
+  const HashKey key = pos.pos_key;
+  const int32_t ep = pos.ep_target;
+  play_move(list, index);
+  const bool legal = leaves_king_safe(list, index);
+  undo_move(list, index);
+  pos.pos_key = key;
+  pos.ep_target = ep;
+  return legal;
+}
+
+// Coordinate texts of the legal moves of the current position, in order.
+inline std::vector<std::string> legal_texts() {
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.count; ++i)
+    if (trial_legal(list.moves, i)) texts.push_back(move_text(list.moves[i]));
+  return texts;
+}
+
+// The first generated move (legal or not) whose text is text.
+inline bool generated_move(const char* text, Move& move) {
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (int i = 0; i < list.count; ++i) {
+    if (move_text(list.moves[i]) == text) {
+      move = list.moves[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+// Plays a generated move as the game does: a one-entry list, then the piece
+// list rebuilt. False when no generated move has that text.
+inline bool play_game_move(const char* text) {
+  Move m[1];
+  if (!generated_move(text, m[0])) return false;
+  play_move(m, 0);
+  rebuild_occupants();
+  return true;
+}
+
+// Whether two positions agree in every variable, apart from slot 0 of
+// occupants and the entries of key_history and quiet_plies_at that are not in
+// use (above key_history_len and at or above from_ply).
+inline bool same_position(const Position& a, const Position& b, int from_ply = 0) {
+  if (std::memcmp(a.cells, b.cells, sizeof a.cells) != 0) return false;
+  if (std::memcmp(a.touches, b.touches, sizeof a.touches) != 0) return false;
+  if (std::memcmp(a.occupants + 1, b.occupants + 1, sizeof a.occupants - sizeof a.occupants[0]))
+    return false;
+  if (std::memcmp(a.slot_of, b.slot_of, sizeof a.slot_of) != 0) return false;
+  if (a.occupant_count != b.occupant_count || a.to_move != b.to_move ||
+      a.ep_target != b.ep_target || a.white_king != b.white_king || a.black_king != b.black_king ||
+      a.castled_white != b.castled_white || a.castled_black != b.castled_black ||
+      a.quiet_plies != b.quiet_plies || a.phase_pieces != b.phase_pieces ||
+      a.cur_ply != b.cur_ply || a.key_history_len != b.key_history_len || a.pos_key != b.pos_key ||
+      a.game_result != b.game_result)
+    return false;
+  for (int i = 0; i < a.key_history_len; ++i)
+    if (a.key_history[i] != b.key_history[i]) return false;
+  for (int i = 0; i < from_ply && i < HISTORY_CAPACITY; ++i)
+    if (a.quiet_plies_at[i] != b.quiet_plies_at[i]) return false;
+  return true;
+}
