@@ -1,7 +1,503 @@
-// Placeholder until saved games land.
+// Saved games: one writer and one reader of the save file, side by side.
+//
+// Both walk the same list of fields (transfer_fields), so the order can never
+// differ between them. The reader decodes into a staged copy of the state,
+// checks every value that indexes a table or must keep a position invariant,
+// and only then copies the stage over the live state.
 #include "console/savefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/movegen.h"
+#include "board/perft.h"
+#include "board/position.h"
+#include "console/play.h"
+#include "hash/tt.h"
+#include "hash/zobrist.h"
+#include "search/clock.h"
+#include "search/search.h"
 
 char save_path[PATH_CAPACITY] = "";
 
-void save_game() {}
-void restore_game(const char*) {}
+namespace {
+
+constexpr char SAVE_MAGIC[] = "grelmsave 1";
+constexpr int MAGIC_SIZE = 11;
+static_assert(sizeof(SAVE_MAGIC) == MAGIC_SIZE + 1);
+
+// Every variable a save file holds. The structs are copied whole: a field
+// that the file does not hold keeps the value it had when the stage was
+// gathered, so copying the stage back leaves it as it was.
+struct SavedState {
+  Position position;
+  ZobristKeys keys;
+  SearchState search;
+  ClockState clocks;
+  PlayState play;
+  uint32_t tt_mask;
+  int32_t tt_megabytes;
+  bool captures_only;
+  bool diagram_on;
+  int32_t perft_depth;
+  int64_t perft_nodes;
+};
+
+void gather_state(SavedState& s) {
+  s.position = pos;
+  s.keys = zobrist;
+  s.search = search;
+  s.clocks = clocks;
+  s.play = play;
+  s.tt_mask = tt.tt_mask;
+  s.tt_megabytes = tt.tt_megabytes;
+  s.captures_only = captures_only;
+  s.diagram_on = console.diagram_on;
+  s.perft_depth = perft_depth;
+  s.perft_nodes = perft_nodes;
+}
+
+// The transposition table keeps the size it was allocated with: the saved
+// mask and size are read (and written back by the next save) only as they
+// stand in the running process, so the mask always describes the real array.
+void apply_state(const SavedState& s) {
+  pos = s.position;
+  zobrist = s.keys;
+  search = s.search;
+  clocks = s.clocks;
+  play = s.play;
+  captures_only = s.captures_only;
+  console.diagram_on = s.diagram_on;
+  perft_depth = s.perft_depth;
+  perft_nodes = s.perft_nodes;
+}
+
+// Appends fields to the file image in little-endian order.
+class ImageWriter {
+ public:
+  explicit ImageWriter(uint8_t* bytes) : bytes_(bytes) {}
+  int size() const { return at_; }
+
+  void raw(const char* text, int n) {
+    for (int i = 0; i < n; i++) bytes_[at_++] = static_cast<uint8_t>(text[i]);
+  }
+  void u8(uint8_t v) { bytes_[at_++] = v; }
+  void u16(uint16_t v) {
+    u8(static_cast<uint8_t>(v));
+    u8(static_cast<uint8_t>(v >> 8));
+  }
+  void u32(uint32_t& v) {
+    for (int shift = 0; shift < 32; shift += 8) u8(static_cast<uint8_t>(v >> shift));
+  }
+  void i32(int32_t& v) {
+    uint32_t bits = static_cast<uint32_t>(v);
+    u32(bits);
+  }
+  // Only the low 32 bits of a 64-bit counter are kept, as a signed value.
+  void low_i32(int64_t& v) {
+    int32_t low = static_cast<int32_t>(static_cast<uint32_t>(v));
+    i32(low);
+  }
+  void flag(bool& v) { u8(v ? 1 : 0); }
+  void f64(double& v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    for (int shift = 0; shift < 64; shift += 8) u8(static_cast<uint8_t>(bits >> shift));
+  }
+  void key(HashKey& k) {
+    u32(k.low);
+    u32(k.high);
+  }
+  void move(Move& m) {
+    u8(m.ep_capture);
+    u8(m.from);
+    u8(m.to);
+    u8(m.captured);
+    u8(m.promoted);
+    u8(m.castle_kind);
+    u8(m.captured_slot);
+  }
+  // Seconds, milliseconds, then time-zone minutes and daylight flag (always
+  // 0) and two bytes of padding.
+  void time(TimeRecord& t) {
+    i32(t.seconds);
+    u16(t.millis);
+    u16(0);
+    u16(0);
+    u16(0);
+  }
+
+ private:
+  uint8_t* bytes_;
+  int at_ = 0;
+};
+
+// Reads fields back from a file image of at least SAVE_FILE_SIZE bytes. A
+// flag byte other than 0 or 1 is remembered as the first fault found.
+class ImageReader {
+ public:
+  explicit ImageReader(const uint8_t* bytes) : bytes_(bytes) {}
+  int size() const { return at_; }
+  const char* fault() const { return fault_[0] ? fault_ : nullptr; }
+
+  void skip(int n) { at_ += n; }
+  uint8_t u8() { return bytes_[at_++]; }
+  uint16_t u16() {
+    uint16_t v = u8();
+    return static_cast<uint16_t>(v | (u8() << 8));
+  }
+  void u32(uint32_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 32; shift += 8) v |= static_cast<uint32_t>(u8()) << shift;
+  }
+  void i32(int32_t& v) {
+    uint32_t bits;
+    u32(bits);
+    v = static_cast<int32_t>(bits);
+  }
+  void low_i32(int64_t& v) {
+    int32_t low;
+    i32(low);
+    v = low;
+  }
+  void flag(bool& v) {
+    const int offset = at_;
+    const uint8_t b = u8();
+    if (b > 1 && !fault_[0])
+      std::snprintf(fault_, sizeof fault_, "the flag at offset %d holds %d", offset, b);
+    v = b != 0;
+  }
+  void f64(double& v) {
+    uint64_t bits = 0;
+    for (int shift = 0; shift < 64; shift += 8) bits |= static_cast<uint64_t>(u8()) << shift;
+    v = std::bit_cast<double>(bits);
+  }
+  void key(HashKey& k) {
+    u32(k.low);
+    u32(k.high);
+  }
+  void move(Move& m) {
+    m.ep_capture = u8();
+    m.from = u8();
+    m.to = u8();
+    m.captured = u8();
+    m.promoted = u8();
+    m.castle_kind = u8();
+    m.captured_slot = u8();
+  }
+  // The time zone and daylight flag are not kept: the record always holds 0.
+  void time(TimeRecord& t) {
+    i32(t.seconds);
+    t.millis = u16();
+    t.tz_minutes = 0;
+    t.dst_flag = 0;
+    skip(6);
+  }
+
+ private:
+  const uint8_t* bytes_;
+  int at_ = 0;
+  char fault_[64] = "";
+};
+
+// The fields of the file after the magic, in file order.
+template <typename Io>
+void transfer_fields(Io& io, SavedState& s) {
+  Position& p = s.position;
+  for (int32_t& v : p.cells) io.i32(v);
+  for (int32_t& v : p.touches) io.i32(v);
+  io.i32(p.ep_target);
+  io.i32(p.to_move);
+  io.i32(p.white_king);
+  io.i32(p.black_king);
+  io.i32(p.castled_white);
+  io.i32(p.castled_black);
+  io.i32(p.game_result);
+  io.i32(p.cur_ply);
+  for (int32_t& v : p.occupants) io.i32(v);
+  for (int32_t& v : p.slot_of) io.i32(v);
+  io.i32(p.occupant_count);
+  io.i32(s.search.iteration);
+  io.i32(p.quiet_plies);
+  for (int32_t& v : p.quiet_plies_at) io.i32(v);
+  io.i32(p.key_history_len);
+  io.i32(s.search.nodes_searched);
+  io.low_i32(s.perft_nodes);
+  io.i32(s.search.qnodes_searched);
+  io.i32(p.phase_pieces);
+  io.i32(s.clocks.tc_moves);
+  io.i32(s.clocks.tc_minutes);
+  io.i32(s.clocks.tc_increment);
+  io.i32(s.clocks.engine_clock);
+  io.i32(s.clocks.opponent_clock);
+  io.i32(s.clocks.time_reserve);
+  io.i32(s.clocks.move_budget);
+  io.i32(s.search.root_score);
+  io.i32(s.search.phase_at_root);
+  io.i32(s.search.prev_iteration_score);
+  io.flag(s.play.xboard_on);
+  io.flag(s.captures_only);
+  io.flag(s.search.on_pv_path);
+  io.flag(s.clocks.show_thinking);
+  io.flag(s.search.out_of_time);
+  io.flag(s.search.aborted_first_move);
+  io.flag(s.clocks.may_extend);
+  io.flag(s.clocks.root_score_drop);
+  io.flag(s.play.book_enabled);
+  io.time(s.clocks.search_start);
+  for (auto& row : s.keys.zkey_piece)
+    for (HashKey& k : row) io.key(k);
+  for (HashKey& k : s.keys.zkey_ep) io.key(k);
+  for (HashKey& k : s.keys.zkey_wk) io.key(k);
+  for (HashKey& k : s.keys.zkey_wq) io.key(k);
+  for (HashKey& k : s.keys.zkey_bk) io.key(k);
+  for (HashKey& k : s.keys.zkey_bq) io.key(k);
+  for (HashKey& k : s.keys.zkey_side) io.key(k);
+  io.key(p.pos_key);
+  for (HashKey& k : p.key_history) io.key(k);
+  io.u32(s.tt_mask);
+  io.i32(s.tt_megabytes);
+  for (Move& m : s.play.played_moves) io.move(m);
+  io.i32(s.play.played_count);
+  io.i32(s.perft_depth);
+  io.i32(s.play.engine_side);
+  io.flag(s.play.manual_mode);
+  io.flag(s.diagram_on);
+  io.f64(s.play.last_nps);
+  io.f64(s.play.last_elapsed);
+  io.i32(s.play.cpu_start);
+  io.i32(s.play.cpu_end);
+}
+
+// Formats the reason a staged state is refused.
+bool refuse(char* why, size_t capacity, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(why, capacity, format, args);
+  va_end(args);
+  return false;
+}
+
+bool is_valid_move(const Move& m) {
+  return is_playing_cell(m.from) && is_playing_cell(m.to) && m.ep_capture <= 1 &&
+         m.captured <= EMPTY && (m.promoted == 0 || is_piece(m.promoted)) && m.castle_kind <= 4 &&
+         m.captured_slot <= 32;
+}
+
+// Checks every value of a decoded file that indexes a table or that the
+// board code relies on as an invariant; false with the reason otherwise.
+bool check_state(const SavedState& s, char* why, size_t capacity) {
+  const Position& p = s.position;
+  int pieces[2] = {0, 0};
+  int kings[2] = {0, 0};
+  for (int c = 0; c < BOARD_CELLS; c++) {
+    const int32_t code = p.cells[c];
+    if (!is_playing_cell(c)) {
+      if (code != OFFBOARD)
+        return refuse(why, capacity, "frame cell %d holds piece code %d", c, code);
+      if (p.slot_of[c] != 0)
+        return refuse(why, capacity, "frame cell %d has slot %d", c, p.slot_of[c]);
+      continue;
+    }
+    if (code < W_PAWN || code > EMPTY)
+      return refuse(why, capacity, "cell %d holds piece code %d", c, code);
+    if (code == EMPTY) {
+      if (p.slot_of[c] != 0)
+        return refuse(why, capacity, "empty cell %d has slot %d", c, p.slot_of[c]);
+      continue;
+    }
+    pieces[code & 1]++;
+    if (code == W_KING || code == B_KING) kings[code & 1]++;
+    const int32_t slot = p.slot_of[c];
+    if (slot < 1 || slot > p.occupant_count || slot > 32 || p.occupants[slot] != c)
+      return refuse(why, capacity, "the piece on cell %d has slot %d out of range", c, slot);
+  }
+  if (pieces[WHITE] > 16 || pieces[BLACK] > 16)
+    return refuse(why, capacity, "%d white and %d black pieces", pieces[WHITE], pieces[BLACK]);
+  if (kings[WHITE] != 1 || kings[BLACK] != 1)
+    return refuse(why, capacity, "%d white and %d black kings", kings[WHITE], kings[BLACK]);
+  if (p.occupant_count < 0 || p.occupant_count > 32)
+    return refuse(why, capacity, "occupant_count %d is out of range", p.occupant_count);
+  for (int slot = 1; slot <= p.occupant_count; slot++) {
+    const int32_t c = p.occupants[slot];
+    if (c != 0 && (c < 0 || c >= BOARD_CELLS || p.slot_of[c] != slot))
+      return refuse(why, capacity, "slot %d holds cell %d", slot, c);
+  }
+  if (!is_playing_cell(p.white_king) || p.cells[p.white_king] != W_KING)
+    return refuse(why, capacity, "white_king %d is not the white king's cell", p.white_king);
+  if (!is_playing_cell(p.black_king) || p.cells[p.black_king] != B_KING)
+    return refuse(why, capacity, "black_king %d is not the black king's cell", p.black_king);
+  if (p.to_move != WHITE && p.to_move != BLACK)
+    return refuse(why, capacity, "to_move %d is no colour", p.to_move);
+  if (p.ep_target != 0 && !is_playing_cell(p.ep_target))
+    return refuse(why, capacity, "ep_target %d is no cell", p.ep_target);
+  if (p.castled_white < 0 || p.castled_white > 2)
+    return refuse(why, capacity, "castled_white %d is out of range", p.castled_white);
+  if (p.castled_black != 0 && p.castled_black != 3 && p.castled_black != 4)
+    return refuse(why, capacity, "castled_black %d is out of range", p.castled_black);
+  if (p.game_result < 0 || p.game_result > 5)
+    return refuse(why, capacity, "game_result %d is out of range", p.game_result);
+  // The game's moves and cur_ply stay below the look-ahead reserve, so the
+  // notation readers, perft and the search keep room above them.
+  if (p.key_history_len < 0 || p.key_history_len > GAME_MOVE_LIMIT)
+    return refuse(why, capacity, "key_history_len %d is above %d", p.key_history_len,
+                  GAME_MOVE_LIMIT);
+  if (p.cur_ply < 0 || p.cur_ply > GAME_MOVE_LIMIT)
+    return refuse(why, capacity, "cur_ply %d is out of range", p.cur_ply);
+  if (s.play.engine_side != WHITE && s.play.engine_side != BLACK)
+    return refuse(why, capacity, "engine_side %d is no colour", s.play.engine_side);
+  if (s.play.played_count < 0 || s.play.played_count > GAME_RECORD_CAPACITY)
+    return refuse(why, capacity, "played_count %d is above %d", s.play.played_count,
+                  GAME_RECORD_CAPACITY);
+  for (int i = 0; i < s.play.played_count; i++)
+    if (!is_valid_move(s.play.played_moves[i]))
+      return refuse(why, capacity, "recorded move %d is no move", i + 1);
+  return true;
+}
+
+// Writes all of bytes to fd; false on any failure.
+bool write_all(int fd, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes straight into a file that cannot be replaced by a rename (a device,
+// a pipe, a dangling link).
+bool store_directly(const char* path, const uint8_t* bytes, size_t size) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes, 1, size, f) == size;
+  return std::fclose(f) == 0 && written;
+}
+
+// Stores bytes as the file at path: written to a temporary file in the same
+// directory, flushed to disk and renamed over the target, so the target is
+// either the earlier file or the whole new one.
+bool store_file(const char* path, const uint8_t* bytes, size_t size) {
+  if (path[0] == '\0') return false;
+  std::string target = path;
+  struct stat st;
+  const bool exists = ::lstat(path, &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    // Replace the file the link names, not the link itself.
+    char* resolved = ::realpath(path, nullptr);
+    if (!resolved) return store_directly(path, bytes, size);
+    target = resolved;
+    std::free(resolved);
+    if (::stat(target.c_str(), &st) != 0) return store_directly(path, bytes, size);
+  }
+  if (exists && !S_ISREG(st.st_mode)) return store_directly(path, bytes, size);
+
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    temp = dir + (slash == std::string::npos ? "/" : "") + ".grelm-save-" +
+           std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = write_all(fd, bytes, size);
+  // A replaced file keeps its permissions.
+  if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool write_save_file(const char* path) {
+  static SavedState stage;
+  static uint8_t bytes[SAVE_FILE_SIZE];
+  gather_state(stage);
+  ImageWriter writer(bytes);
+  writer.raw(SAVE_MAGIC, MAGIC_SIZE);
+  transfer_fields(writer, stage);
+  if (writer.size() != SAVE_FILE_SIZE || !store_file(path, bytes, SAVE_FILE_SIZE)) {
+    std::fprintf(stderr, "Unable to open or write to save file %s.\n", path);
+    return false;
+  }
+  return true;
+}
+
+bool read_save_file(const char* path) {
+  static SavedState stage;
+  static uint8_t bytes[SAVE_FILE_SIZE];
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    std::fprintf(stderr, "Unable to open or read from save file %s.\n", path);
+    return false;
+  }
+  // Bytes after the image are accepted and left unread.
+  const size_t got = std::fread(bytes, 1, SAVE_FILE_SIZE, f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    std::fprintf(stderr, "Unable to open or read from save file %s.\n", path);
+    return false;
+  }
+  if (got < static_cast<size_t>(MAGIC_SIZE) || std::memcmp(bytes, SAVE_MAGIC, MAGIC_SIZE) != 0) {
+    char shown[MAGIC_SIZE + 1] = {};
+    std::memcpy(shown, bytes, got < MAGIC_SIZE ? got : MAGIC_SIZE);
+    std::fprintf(stderr, "%s not a GRELM save file, or incorrect save version.\n", shown);
+    return false;
+  }
+  if (got < static_cast<size_t>(SAVE_FILE_SIZE)) {
+    std::fprintf(stderr, "Save file %s is cut short (%zu of %d bytes); nothing restored.\n", path,
+                 got, SAVE_FILE_SIZE);
+    return false;
+  }
+  gather_state(stage);
+  ImageReader reader(bytes);
+  reader.skip(MAGIC_SIZE);
+  transfer_fields(reader, stage);
+  char why[128];
+  bool sound = reader.fault() == nullptr;
+  if (sound)
+    sound = check_state(stage, why, sizeof why);
+  else
+    std::snprintf(why, sizeof why, "%s", reader.fault());
+  if (!sound) {
+    std::fprintf(stderr, "Save file %s is damaged (%s); nothing restored.\n", path, why);
+    return false;
+  }
+  apply_state(stage);
+  return true;
+}
+
+void save_game() {
+  std::printf("Enter save file name: ");
+  read_line(save_path, PATH_CAPACITY, stdin);
+  write_save_file(save_path);
+}
+
+void restore_game(const char* name) {
+  if (name) {
+    if (name != save_path) std::snprintf(save_path, PATH_CAPACITY, "%s", name);
+  } else {
+    std::printf("Enter restore file name: ");
+    read_line(save_path, PATH_CAPACITY, stdin);
+  }
+  read_save_file(save_path);
+}
