@@ -1,9 +1,170 @@
-// Placeholder until the book lands.
+// The book lookup: tries every legal move, probes the position it leads to in
+// the book file and picks one at random, weighted by the counts.
+//
+// The file is never loaded: every probe seeks and reads single records. What
+// the file claims is checked against its size, so a short or truncated file
+// can only make positions absent, never feed garbage into the choice.
+#include <climits>
+#include <cstdlib>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
 #include "book/book.h"
-
 #include "console/console.h"
+#include "console/play.h"
 
-uint32_t book_mask = (1u << 21) - 1;
+uint32_t book_mask = BOOK_SLOTS - 1;
 
-Move book_pick() { return NULL_MOVE; }
-void build_book(const char*, int) { exit_program(0); }
+namespace {
+
+// Reads record index into record; false when it cannot be read in full.
+bool read_record(FILE* file, uint64_t index, BookRecord& record) {
+  unsigned char bytes[BOOK_RECORD_BYTES];
+  const uint64_t offset = index * BOOK_RECORD_BYTES;
+  if (offset > static_cast<uint64_t>(LONG_MAX)) return false;
+  if (fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  if (fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
+  record = decode_book_record(bytes);
+  return true;
+}
+
+uint32_t home_of(const HashKey& key) { return key.low & book_mask; }
+
+// Number of records the lookup may use: the trailer's count, but never more
+// than the complete records the file holds before its trailer. Returns false
+// when the trailer cannot be read or is 0.
+bool usable_records(FILE* file, uint64_t& records) {
+  if (fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = ftell(file);
+  if (size < 4) return false;
+  unsigned char bytes[4];
+  if (fseek(file, size - 4, SEEK_SET) != 0) return false;
+  if (fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
+  const uint32_t trailer = decode_u32(bytes);
+  if (trailer == 0) return false;
+  const uint64_t fitting = static_cast<uint64_t>(size - 4) / BOOK_RECORD_BYTES;
+  records = trailer < fitting ? trailer : fitting;
+  return true;
+}
+
+}  // namespace
+
+uint32_t book_probe(FILE* file) {
+  uint64_t records = 0;
+  if (!usable_records(file, records)) {
+    fprintf(stderr, "Error reading number of book entries from book!\n");
+    fclose(file);
+    exit_program(1);
+  }
+  // A trailer promising records that are not there leaves none to search.
+  if (records == 0) return 0;
+
+  const uint32_t home = home_of(pos.pos_key);
+  BookRecord record{};
+  uint64_t lo = 0, hi = records - 1, mid = 0;
+  bool landed = false;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    if (!read_record(file, mid, record)) return 0;
+    const uint32_t m = home_of(record.key);
+    if (m == home) {
+      landed = true;
+      break;
+    }
+    if (home < m) {
+      if (mid == 0) break;
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  if (!landed) return 0;
+  if (record.key == pos.pos_key) return record.count;
+
+  // The run of equal homes may extend on both sides of the landing point.
+  for (uint64_t i = mid; i-- > 0;) {
+    if (!read_record(file, i, record)) break;
+    if (record.key == pos.pos_key) return record.count;
+    if (home_of(record.key) != home) break;
+  }
+  for (uint64_t i = mid + 1; i < records && i <= book_mask; ++i) {
+    if (!read_record(file, i, record)) return 0;
+    if (record.key == pos.pos_key) return record.count;
+    if (home_of(record.key) != home) return 0;
+  }
+  return 0;
+}
+
+Move book_pick() {
+  if (pos.key_history_len > BOOK_MAX_PLY || !play.book_enabled) return NULL_MOVE;
+
+  FILE* file = fopen(console.book_path, "rb");
+  if (!file) {
+    fprintf(stderr, "Couldn't open book file grelm.obk!\n");
+    fprintf(stderr, "Proceeding without book.\n");
+    play.book_enabled = false;
+    return NULL_MOVE;
+  }
+
+  const HashKey saved_key = pos.pos_key;
+  const int32_t saved_ep = pos.ep_target;
+  MoveList list;
+  generate_moves(list.moves, list.count);
+
+  // Weights of the legal moves; illegal ones keep 0.
+  uint32_t weight[MOVE_LIST_CAPACITY] = {};
+  for (int i = 0; i < list.count; ++i) {
+    play_move(list.moves, i);
+    ++pos.cur_ply;
+    if (leaves_king_safe(list.moves, i)) weight[i] = book_probe(file);
+    --pos.cur_ply;
+    undo_move(list.moves, i);
+    pos.pos_key = saved_key;
+    pos.ep_target = saved_ep;
+  }
+
+  int candidate[MOVE_LIST_CAPACITY];
+  int candidates = 0;
+  uint32_t total = 0;
+  for (int i = 0; i < list.count; ++i) {
+    if (weight[i] == 0) continue;
+    candidate[candidates++] = i;
+    total += weight[i];
+  }
+
+  // Heaviest first, by plain exchanges: the order this leaves among equal
+  // weights decides which of them a given draw picks.
+  for (int p = 0; p < candidates; ++p)
+    for (int q = p; q < candidates; ++q)
+      if (weight[candidate[q]] > weight[candidate[p]]) {
+        const int swap = candidate[p];
+        candidate[p] = candidate[q];
+        candidate[q] = swap;
+      }
+
+  // One draw per lookup that opened the file, with or without candidates.
+  const uint32_t r = static_cast<uint32_t>(rand());
+  Move chosen = NULL_MOVE;
+  if (candidates > 0) {
+    const uint32_t target = static_cast<uint32_t>((static_cast<uint64_t>(total) * r) >> 31);
+    uint32_t running = 0;
+    for (int c = 0; c < candidates; ++c) {
+      running += weight[candidate[c]];
+      if (running >= target) {
+        chosen = list.moves[candidate[c]];
+        break;
+      }
+    }
+  }
+  fclose(file);
+
+  // The chosen move must still be a legal move of the position.
+  char text[8];
+  coord_text(chosen, text);
+  Move legal;
+  if (!find_coord_move(text, legal)) return NULL_MOVE;
+  return chosen;
+}

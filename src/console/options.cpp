@@ -1,4 +1,106 @@
-// Placeholder until the command-line options land.
+// Command-line options: hash size, book file, command file, save file to
+// restore, and book making, each in a "-" and a "/" form.
 #include "console/options.h"
 
-void parse_args(int, char**) {}
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/book.h"
+#include "console/console.h"
+#include "hash/tt.h"
+
+namespace {
+
+constexpr int DEFAULT_BOOK_PLY = 20;
+
+// True when arg is "-word" or "/word".
+bool is_option(const char* arg, const char* word) {
+  return (arg[0] == '-' || arg[0] == '/') && strcmp(arg + 1, word) == 0;
+}
+
+// The value after option i, or the end of the process with the usage message.
+const char* value_after(int argc, char** argv, int i, const char* usage) {
+  if (i + 1 >= argc) {
+    fputs(usage, stderr);
+    exit_program(1);
+  }
+  return argv[i + 1];
+}
+
+// Copies a path value into its setting; a value that does not fit is refused
+// rather than cut, since a cut name would open some other file.
+void set_path(char* setting, const char* value, const char* too_long) {
+  if (strlen(value) >= PATH_CAPACITY) {
+    fputs(too_long, stderr);
+    exit_program(1);
+  }
+  strcpy(setting, value);
+}
+
+[[noreturn]] void make_book(int argc, char** argv, int i) {
+  const char* pgn_path = value_after(
+      argc, argv, i, "You must specify an input file: grelm -mbook <PGN input> [<max ply>]\n");
+  if (i + 2 >= argc) {
+    fprintf(stderr, "No max ply set, max ply defaulted to %d.\n", DEFAULT_BOOK_PLY);
+    build_book(pgn_path, DEFAULT_BOOK_PLY);
+  }
+  long max_ply = strtol(argv[i + 2], nullptr, 10);
+  if (max_ply < 0) {
+    fprintf(stderr, "Max ply must be positive!\n");
+    exit_program(1);
+  }
+  if (max_ply > BOOK_MAX_PLY) {
+    fprintf(stderr, "Max ply set to %d (max ply needs to be <= %d).\n", BOOK_MAX_PLY, BOOK_MAX_PLY);
+    max_ply = BOOK_MAX_PLY;
+  }
+  build_book(pgn_path, static_cast<int>(max_ply));
+}
+
+}  // namespace
+
+void parse_args(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    for (char* c = arg; *c; ++c) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+
+    if (is_option(arg, "hash")) {
+      const long size =
+          strtol(value_after(argc, argv, i, "You must specify a hash size: grelm -hash <size>\n"),
+                 nullptr, 10);
+      if (size < 0) {
+        fprintf(stderr, "Hash table size must be positive!\n");
+        exit_program(1);
+      }
+      // Sizes beyond the setting's range ask for the largest one, which the
+      // table's allocation then refuses with its own message.
+      tt.tt_megabytes = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+      ++i;
+    } else if (is_option(arg, "restore")) {
+      set_path(
+          console.option_restore_path,
+          value_after(argc, argv, i, "You must specify a save file: grelm -restore <save file>\n"),
+          "Save file name too long (at most 255 characters): grelm -restore <save file>\n");
+      ++i;
+    } else if (is_option(arg, "read")) {
+      set_path(
+          console.option_read_path,
+          value_after(argc, argv, i,
+                      "You must specify a command file: grelm -read <command input>\n"),
+          "Command file name too long (at most 255 characters): grelm -read <command input>\n");
+      ++i;
+    } else if (is_option(arg, "book")) {
+      set_path(
+          console.book_path,
+          value_after(argc, argv, i, "You must specify a book file: grelm -book <book file>\n"),
+          "Book file name too long (at most 255 characters): grelm -book <book file>\n");
+      ++i;
+    } else if (is_option(arg, "mbook")) {
+      make_book(argc, argv, i);
+    } else {
+      fprintf(stderr, "\nUnrecognized command line argument: %s\n\n", arg);
+    }
+  }
+}
