@@ -15,6 +15,7 @@ struct ConsoleState {
   char book_path[PATH_CAPACITY] = "grelm.obk";      // opening-book file
   char option_read_path[PATH_CAPACITY] = "";        // command file from the command line
   char option_restore_path[PATH_CAPACITY] = "";     // save file from the command line
+  bool input_ended = false;  // standard input itself reached its end (set by read_line)
 };
 
 extern ConsoleState console;

@@ -3,9 +3,16 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 constexpr int GAME_RECORD_CAPACITY = 500;
+
+// A game holds at most GAME_MOVE_LIMIT moves, so that the key history keeps
+// room above them for look-ahead: the notation readers, perft and the search
+// append their trial moves there.
+constexpr int LOOKAHEAD_RESERVE = 128;
+constexpr int GAME_MOVE_LIMIT = HISTORY_CAPACITY - LOOKAHEAD_RESERVE;
 
 struct PlayState {
   bool xboard_on = false;        // xboard mode
@@ -18,13 +25,15 @@ struct PlayState {
   double last_nps = 0;           // nodes per second (nps)
   Move played_moves[GAME_RECORD_CAPACITY] = {};  // the game record, as generated
   int32_t played_count = 0;      // entries of played_moves in use
+  bool record_full_noted = false;  // the full game record has been reported on stderr
 };
 
 extern PlayState play;
 
 // Plays a move of the game (either side's): records it, makes it and
 // rebuilds the piece list. Returns false, with a message and nothing changed,
-// when the key history has no room for it.
+// when the game already holds GAME_MOVE_LIMIT moves. A full game record only
+// stops the recording (reported once on stderr); the move is still played.
 bool play_game_move(const Move& move);
 
 // The engine's turn: choose a move, announce a result or play it.

@@ -1,0 +1,269 @@
+// Start-up, the command loop, the line reader and the command-file stack.
+#include "console/console.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "board/perft.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "console/listing.h"
+#include "console/options.h"
+#include "console/play.h"
+#include "console/savefile.h"
+#include "hash/tt.h"
+#include "hash/zobrist.h"
+
+ConsoleState console;
+
+namespace {
+
+// The loop's line buffer: the line last handled, kept until the next is read
+// (the prompt step looks at it).
+char line[LINE_CAPACITY];
+
+// Reads a decimal int the way "%d" does (leading white space, a sign, digits),
+// clamping values beyond the int range instead of leaving them undefined.
+// Returns false, changing nothing, when no number starts the text.
+bool read_int(const char* text, int32_t& value) {
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  if (end == text) return false;
+  if (n > INT32_MAX) n = INT32_MAX;
+  if (n < INT32_MIN) n = INT32_MIN;
+  value = static_cast<int32_t>(n);
+  return true;
+}
+
+// The argument text of a command that reads it from the 1-based character
+// position `position`: null when the line ends before that position.
+const char* argument_at(const char* text, size_t position) {
+  return std::strlen(text) >= position ? text + position - 1 : nullptr;
+}
+
+bool starts_with(const char* text, const char* word) {
+  return std::strncmp(text, word, std::strlen(word)) == 0;
+}
+
+void cmd_perft(const char* text) {
+  if (const char* args = argument_at(text, 7)) read_int(args, perft_depth);
+  perft_nodes = 0;
+  perft(perft_depth);
+  std::printf("Raw nodes for depth %d: %" PRId64 "\n", perft_depth, perft_nodes);
+}
+
+void cmd_new() {
+  setup_new_game();
+  tt_clear();
+  play.manual_mode = false;
+  play.engine_side = BLACK;
+  if (!play.xboard_on) std::printf("New game.\n");
+}
+
+void unimplemented() { std::printf("Unimplemented command.\n"); }
+
+// Runs the first command of the table that matches the lower-cased line;
+// false when none does.
+bool run_command(const char* text) {
+  auto is = [text](const char* word) { return std::strcmp(text, word) == 0; };
+  if (is("quit") || is("exit")) exit_program(0);
+  if (is("diagram") || is("d")) {
+    console.diagram_on = !console.diagram_on;
+  } else if (starts_with(text, "perft")) {
+    cmd_perft(text);
+  } else if (is("new")) {
+    cmd_new();
+  } else if (is("xboard")) {
+    cmd_xboard();
+  } else if (is("nodes")) {
+    cmd_nodes();
+  } else if (is("nps")) {
+    cmd_nps();
+  } else if (is("post")) {
+    cmd_post();
+  } else if (is("pgnout")) {
+    list_game();
+  } else if (is("pgnin")) {
+    unimplemented();
+  } else if (is("?")) {
+    print_help();
+  } else if (is("white")) {
+    cmd_white();
+  } else if (is("black")) {
+    cmd_black();
+  } else if (is("book")) {
+    cmd_book();
+  } else if (is("force")) {
+    cmd_force();
+  } else if (is("go")) {
+    cmd_go();
+  } else if (starts_with(text, "time")) {
+    cmd_time(argument_at(text, 6));
+  } else if (starts_with(text, "otim")) {
+    cmd_otim(argument_at(text, 6));
+  } else if (starts_with(text, "level")) {
+    cmd_level(argument_at(text, 7));
+  } else if (starts_with(text, "result")) {
+    cmd_result();
+  } else if (starts_with(text, "save")) {
+    save_game();
+  } else if (starts_with(text, "restore")) {
+    restore_game(nullptr);
+  } else if (starts_with(text, "load")) {
+    unimplemented();
+  } else if (starts_with(text, "read")) {
+    push_command_file(nullptr);
+  } else if (is("help")) {
+    print_help();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void show_diagram() {
+  std::printf("\n");
+  print_diagram(stdout, 1 - play.engine_side);
+}
+
+// One pass of the loop: the engine's turn, the prompt, one line handled.
+void loop_pass() {
+  if (play.engine_side == pos.to_move && !play.manual_mode) engine_turn();
+  if (!play.xboard_on) {
+    if (console.diagram_on && std::strcmp(line, "help") != 0) show_diagram();
+    if (console.command_depth == 0) std::printf("Grelm> ");
+  }
+  read_line(line, LINE_CAPACITY, stdin);
+  // Every later read of an ended standard input would give an empty line.
+  if (console.input_ended) exit_program(0);
+  if (line[0] == '\0') return;
+  if (enter_move(line)) return;
+  for (char* c = line; *c; ++c)
+    *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  if (line[0] == '#') return;
+  if (run_command(line)) return;
+  if (!play.xboard_on) std::printf("Illegal move: %s\n", line);
+}
+
+}  // namespace
+
+void trim_blanks(char* text) {
+  if (text == nullptr) return;
+  size_t start = std::strspn(text, " \t");
+  size_t length = std::strlen(text + start);
+  std::memmove(text, text + start, length + 1);
+  while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) text[--length] = '\0';
+}
+
+void read_line(char* buffer, int capacity, FILE* stream) {
+  if (buffer == nullptr || capacity <= 0) return;
+  const bool substituted = stream == stdin && console.command_depth > 0;
+  if (substituted) stream = console.command_files[console.command_depth];
+  int stored = 0;
+  for (;;) {
+    int c = std::getc(stream);
+    if (c == '\n') break;
+    if (c == EOF) {
+      if (substituted) {
+        std::fclose(stream);
+        console.command_files[console.command_depth] = nullptr;
+        --console.command_depth;
+      } else if (stream == stdin && stored == 0) {
+        console.input_ended = true;
+      }
+      break;
+    }
+    if (stored < capacity - 1) buffer[stored++] = static_cast<char>(c);
+  }
+  buffer[stored] = '\0';
+  trim_blanks(buffer);
+}
+
+void push_command_file(const char* name) {
+  char asked[PATH_CAPACITY];
+  if (name == nullptr) {
+    std::printf("Enter file to read from: ");
+    read_line(asked, PATH_CAPACITY, stdin);
+    name = asked;
+  }
+  if (console.command_depth >= MAX_COMMAND_FILES) {
+    std::fprintf(stderr, "Too many input files are already open.\n");
+    return;
+  }
+  FILE* file = std::fopen(name, "r");
+  if (file == nullptr) {
+    std::fprintf(stderr, "Could not open command input file %s.\n", name);
+    return;
+  }
+  ++console.command_depth;
+  console.command_files[console.command_depth] = file;
+}
+
+void print_banner() {
+  std::printf("\n");
+  std::printf("Grelm version 1.5\n");
+  std::printf("A chess engine for the console and for xboard front ends.\n");
+  std::printf("Free software, written by the Grelm developers.\n");
+  std::printf("\n");
+}
+
+void print_help() {
+  static const char* const lines[] = {
+      "diagram/d: toggle diagram display (default off)",
+      "exit/quit: terminate Grelm",
+      "go:        make Grelm play the side to move (turns off two player mode)",
+      "force:     toggle two player (no computer) mode (default off)",
+      "new:       start a new game",
+      "book:      toggle opening book status (default on)",
+      "pgnout:    list game moves to screen and PGN to file",
+      "pgnin:     read PGN file (not implemented)",
+      "save:      save current game",
+      "restore:   restore a saved game",
+      "fenin:     load a board position from FEN file (unimplemented)",
+      "fenout:    save a board position to FEN file (unimplemented)",
+      "read:      read commmands/moves from a file",
+      "level <x>: xboard style command to set time (see manual)",
+      "nodes:     outputs the number of nodes searched",
+      "nps:       outputs Grelm's NPS in search",
+      "perft <x>: compute raw nodes to depth x",
+      "post:      toggles thinking output (default off)",
+      "xboard:    put Grelm into xboard mode",
+  };
+  for (const char* text : lines) std::printf("%s\n", text);
+}
+
+void exit_program(int status) {
+  tt_release();
+  std::exit(status);
+}
+
+void run_program(int argc, char** argv) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  console.option_read_path[0] = '\0';
+  console.option_restore_path[0] = '\0';
+  std::snprintf(console.book_path, PATH_CAPACITY, "%s", "grelm.obk");
+  parse_args(argc, argv);
+  print_banner();
+  seed_zobrist();
+  tt_allocate();
+  setup_new_game();
+  book_mask = (1u << 21) - 1;
+  play.xboard_on = false;
+  play.manual_mode = false;
+  play.engine_side = BLACK;
+  console.diagram_on = false;
+  play.book_enabled = true;
+  console.command_depth = 0;
+  perft_depth = 4;
+  play.cpu_start = 0;
+  play.cpu_end = 0;
+  std::setbuf(stdout, nullptr);
+  std::setbuf(stdin, nullptr);
+  if (console.option_read_path[0] != '\0') push_command_file(console.option_read_path);
+  if (console.option_restore_path[0] != '\0') restore_game(console.option_restore_path);
+  for (;;) loop_pass();
+}

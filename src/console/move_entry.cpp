@@ -1,0 +1,56 @@
+// The game's moves: the one way a move of either side enters the game, and
+// the entry of the user's moves typed as lines.
+#include <cstdio>
+
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "console/console.h"
+#include "console/play.h"
+
+bool play_game_move(const Move& move) {
+  if (pos.key_history_len < 0 || pos.key_history_len >= GAME_MOVE_LIMIT) {
+    char text[8];
+    coord_text(move, text);
+    std::fprintf(stderr,
+                 "Move %s refused: a game holds at most %d moves. Start a new game to go on.\n",
+                 text, GAME_MOVE_LIMIT);
+    return false;
+  }
+  // The move is played on its own record entry, so the record keeps it as
+  // played, captured_slot included; once the record is full, on a copy.
+  Move unrecorded = move;
+  Move* entry = &unrecorded;
+  if (play.played_count >= 0 && play.played_count < GAME_RECORD_CAPACITY) {
+    entry = &play.played_moves[play.played_count++];
+    *entry = move;
+    play.record_full_noted = false;
+  } else if (!play.record_full_noted) {
+    std::fprintf(stderr,
+                 "The game record is full (%d moves): further moves are played but not "
+                 "recorded.\n",
+                 GAME_RECORD_CAPACITY);
+    play.record_full_noted = true;
+  }
+  play_move(entry, 0);
+  rebuild_occupants();
+  return true;
+}
+
+bool enter_move(const char* line) {
+  Move move = read_san(line);
+  if (!move_is_set(move)) {
+    if (!looks_like_coord(line)) return false;
+    if (!find_coord_move(line, move)) {
+      std::printf("Illegal move: %s\n", line);
+      return true;
+    }
+  }
+  if (!play_game_move(move)) return true;
+  if (console.command_depth > 0) std::printf("%s\n", line);
+  if (console.diagram_on) {
+    std::printf("\n");
+    print_diagram(stdout, 1 - play.engine_side);
+  }
+  return true;
+}
