@@ -1,17 +1,216 @@
-// Placeholder until the engine's turn and the play commands land.
-#include "console/play.h"
+// The engine's turn and the play commands: sides, force mode, xboard mode,
+// clocks and time control, thinking output, the book, statistics, results.
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
-void engine_turn() {}
-void cmd_xboard() {}
-void cmd_nodes() {}
-void cmd_nps() {}
-void cmd_post() {}
-void cmd_white() {}
-void cmd_black() {}
-void cmd_book() {}
-void cmd_force() {}
-void cmd_go() {}
-void cmd_time(const char*) {}
-void cmd_otim(const char*) {}
-void cmd_level(const char*) {}
-void cmd_result() {}
+#include "board/notation.h"
+#include "board/position.h"
+#include "console/console.h"
+#include "console/listing.h"
+#include "console/play.h"
+#include "hash/repetition.h"
+#include "hash/zobrist.h"
+#include "search/clock.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int RESULT_STALEMATE = 1;
+constexpr int RESULT_BLACK_MATES = 2;
+constexpr int RESULT_WHITE_MATES = 3;
+constexpr int RESULT_FIFTY_MOVES = 4;
+constexpr int RESULT_REPETITION = 5;
+
+constexpr int32_t CENTIS_PER_MINUTE = 6000;
+constexpr int32_t CENTIS_PER_SECOND = 100;
+constexpr double CLOCK_TICKS_PER_SECOND = 1000000.0;
+
+// The processor clock in the 32 bits the play state keeps; it wraps.
+int32_t cpu_now() { return static_cast<int32_t>(static_cast<uint32_t>(std::clock())); }
+
+// The line that ends the engine's turn without a move, or null to play on.
+const char* game_over_line() {
+  const int result = pos.game_result;
+  if (play.engine_side == WHITE && result == RESULT_BLACK_MATES) return "0-1 {Black Mates}";
+  if (play.engine_side == BLACK && result == RESULT_WHITE_MATES) return "1-0 {White Mates}";
+  if (result == RESULT_STALEMATE) return "1/2-1/2 {Stalemate}";
+  if (result == RESULT_FIFTY_MOVES) return "1/2-1/2 {Fifty move rule}";
+  if (result == RESULT_REPETITION) return "1/2-1/2 {3 fold repetition}";
+  return nullptr;
+}
+
+// The line announced after the engine's move when the game has a result.
+const char* result_line(int result) {
+  switch (result) {
+    case RESULT_BLACK_MATES:
+      return "0-1 {Black Mates}";
+    case RESULT_WHITE_MATES:
+      return "1-0 {White Mates}";
+    case RESULT_FIFTY_MOVES:
+      return "1/2-1/2 {Fifty move rule}";
+    case RESULT_REPETITION:
+      return "1/2-1/2 {3 fold repetition}";
+    default:
+      return "1/2-1/2 {Draw}";
+  }
+}
+
+// Reads one number the way "%ld" does, from *text on, and moves *text past
+// it. Values beyond the range are clamped to [low, high]. False, with *text
+// unchanged, when no number starts there.
+bool read_number(const char*& text, long low, long high, int32_t& value) {
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  if (end == text) return false;
+  text = end;
+  if (n < low) n = low;
+  if (n > high) n = high;
+  value = static_cast<int32_t>(n);
+  return true;
+}
+
+// The side to move changes outside a move: the key must carry the new
+// side's key, and an en-passant target left by the other side's double step
+// means nothing to the new side (its pawns would "take" an empty cell).
+void set_side_to_move(int32_t side) {
+  if (pos.to_move == side) return;
+  key_xor(pos.pos_key, zobrist.zkey_side[0]);
+  key_xor(pos.pos_key, zobrist.zkey_side[1]);
+  key_xor(pos.pos_key, zobrist.zkey_ep[pos.ep_target]);
+  pos.ep_target = 0;
+  pos.to_move = side;
+}
+
+}  // namespace
+
+void engine_turn() {
+  search.nodes_searched = 0;
+  search.qnodes_searched = 0;
+  pos.cur_ply = 0;
+  clocks.search_start = rtime();
+  play.cpu_start = cpu_now();
+  const Move move = choose_move();
+  play.cpu_end = cpu_now();
+
+  // game_result is left as the search set it, so a result stays announced
+  // until a new game, a result command or a restored game clears it.
+  if (const char* over = game_over_line()) {
+    std::printf("%s\n", over);
+    return;
+  }
+  // No move and no result: the position allowed no search at all.
+  if (!move_is_set(move)) return;
+
+  char text[8];
+  coord_text(move, text);
+  if (!play_game_move(move)) return;
+  if (repeated_position())
+    pos.game_result = RESULT_REPETITION;
+  else if (pos.quiet_plies > FIFTY_MOVE_PLIES)
+    pos.game_result = RESULT_FIFTY_MOVES;
+
+  if (play.xboard_on)
+    std::printf("move %s\n", text);
+  else
+    std::printf("\n%s\n", text);
+  if (pos.game_result != 0) std::printf("%s\n", result_line(pos.game_result));
+}
+
+void cmd_xboard() {
+  play.xboard_on = true;
+  console.diagram_on = false;
+  std::signal(SIGINT, SIG_IGN);
+  std::printf("\n");
+}
+
+void cmd_nodes() {
+  const double share = static_cast<double>(search.qnodes_searched) /
+                       static_cast<double>(search.nodes_searched) * 100.0;
+  std::printf("Number of nodes: %li (%0.2f%% qnodes)\n", static_cast<long>(search.nodes_searched),
+              share);
+}
+
+void cmd_nps() {
+  // The difference is taken modulo 2^32, so a processor clock that wrapped
+  // between the two readings still gives the time in between.
+  const uint32_t ticks =
+      static_cast<uint32_t>(play.cpu_end) - static_cast<uint32_t>(play.cpu_start);
+  play.last_elapsed = static_cast<double>(ticks) / CLOCK_TICKS_PER_SECOND;
+  play.last_nps = static_cast<double>(search.nodes_searched) /
+                  static_cast<double>(static_cast<float>(play.last_elapsed));
+  if (play.last_elapsed == 0) {
+    std::printf("NPS: N/A\n");
+    return;
+  }
+  std::printf("NPS: %ld\n", static_cast<long>(play.last_nps));
+}
+
+void cmd_post() {
+  clocks.show_thinking = !clocks.show_thinking;
+  if (play.xboard_on) clocks.show_thinking = true;
+}
+
+void cmd_white() {
+  set_side_to_move(WHITE);
+  play.engine_side = BLACK;
+}
+
+void cmd_black() {
+  set_side_to_move(BLACK);
+  play.engine_side = WHITE;
+}
+
+void cmd_book() {
+  play.book_enabled = !play.book_enabled;
+  if (console.command_depth == 0)
+    std::printf(play.book_enabled ? "Book usage is now ON.\n" : "Book usage is now OFF.\n");
+}
+
+void cmd_force() {
+  play.manual_mode = !play.manual_mode;
+  if (!play.manual_mode) {
+    play.engine_side = 1 - pos.to_move;
+    if (console.command_depth == 0) std::printf("Single player mode.  Your move.\n");
+  } else if (console.command_depth == 0) {
+    std::printf("Two player mode.\n");
+  }
+}
+
+void cmd_go() {
+  play.manual_mode = false;
+  play.engine_side = pos.to_move;
+}
+
+void cmd_time(const char* args) {
+  if (args) read_number(args, INT32_MIN, INT32_MAX, clocks.engine_clock);
+}
+
+void cmd_otim(const char* args) {
+  if (args) read_number(args, INT32_MIN, INT32_MAX, clocks.opponent_clock);
+}
+
+void cmd_level(const char* args) {
+  if (!args) return;
+  // Minutes and seconds are clamped so that the clocks in centiseconds fit.
+  int32_t moves = -1;
+  int32_t minutes = 0;
+  int32_t seconds = 0;
+  if (!read_number(args, INT32_MIN, INT32_MAX, moves)) return;
+  if (moves >= 0) clocks.tc_moves = moves;
+  if (!read_number(args, INT32_MIN, INT32_MAX / CENTIS_PER_MINUTE, minutes) || minutes <= 0) return;
+  clocks.tc_minutes = minutes;
+  clocks.engine_clock = minutes * CENTIS_PER_MINUTE;
+  clocks.opponent_clock = minutes * CENTIS_PER_MINUTE;
+  if (read_number(args, INT32_MIN / CENTIS_PER_SECOND, INT32_MAX / CENTIS_PER_SECOND, seconds))
+    clocks.tc_increment = seconds * CENTIS_PER_SECOND;
+}
+
+void cmd_result() {
+  announce_game_end();
+  setup_new_game();
+  play.manual_mode = false;
+  play.engine_side = BLACK;
+}

@@ -1,23 +1,89 @@
-// The engine's move choice: book first, then iterative deepening.
+// The engine's thinking: the move choice (book, then iterative deepening),
+// the root search, alpha-beta and quiescence.
 #pragma once
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
+// Scores are centipawns from the side to move's point of view. A side mated
+// at ply p scores p - SCORE_INF, so a mate in one found at the root is 999998.
+constexpr int SCORE_INF = 1000000;
+constexpr int MATE_IN_ONE = SCORE_INF - 2;
+// A null move answered by a score below minus this means passing loses to mate.
+constexpr int MATE_THREAT_SCORE = 999700;
+// Mate scores are kept out of the refill of the principal variation.
+constexpr int MATE_SCORE_LIMIT = 999899;
+
+constexpr int MAX_ITERATION = 30;        // iterative deepening stops after this depth
+constexpr int QUIESCENCE_DEPTH = 30;     // captures searched at most this deep
+constexpr int CHECK_EXTENSION_PLY = 30;  // checks are extended only up to this ply
+constexpr int ROOT_SCORE_DROP = 40;      // a fall this large may earn more time
+constexpr int FIFTY_MOVE_PLIES = 100;    // more quiet plies than this is a draw
+
+// A line of forcing moves may extend itself without end (a mate threat after
+// a null move adds a ply each time), so alpha_beta stops at this ply and
+// returns the static evaluation. Below it quiescence adds at most
+// QUIESCENCE_DEPTH plies, so cur_ply stays far below the 1000 entries of the
+// per-ply tables and quiet_plies_at, and the stack holds at most about 160
+// frames of one move list each.
+constexpr int MAX_SEARCH_PLY = 128;
+// Every ply of a line appends one key to key_history; a node goes on only
+// while the deepest quiescence line below it, and its own move, still fit.
+constexpr int SEARCH_HISTORY_ROOM = QUIESCENCE_DEPTH + 2;
+
 struct SearchState {
-  int32_t iteration = 0;             // current depth of iterative deepening
-  int32_t nodes_searched = 0;        // nodes of the current or last search
-  int32_t qnodes_searched = 0;       // of them, quiescence nodes
-  int32_t root_score = 0;            // score of the current best root move
-  int32_t phase_at_root = 0;         // phase_pieces at the start of the iteration
+  int32_t iteration = 0;        // current depth of iterative deepening; one past the last after it
+  int32_t nodes_searched = 0;   // nodes of the current or last search (counts on modulo 2^32)
+  int32_t qnodes_searched = 0;  // of them, quiescence nodes
+  int32_t root_score = 0;       // score of the current best root move
+  int32_t phase_at_root = 0;    // phase_pieces at the start of the iteration
   int32_t prev_iteration_score = 0;  // root_score of the last kept iteration
   bool on_pv_path = false;           // ordering still follows the previous variation
   bool out_of_time = false;          // the search has been stopped
   bool aborted_first_move = false;   // stopped during the first legal root move
+  int32_t last_iteration =
+      MAX_ITERATION;          // deepest iteration; lowered only by fixed-depth searches
+  bool clock_in_play = true;  // the clock may stop the search; off for fixed-depth searches
 };
 
 extern SearchState search;
 
-// The engine's move for the current position, or NULL_MOVE when the game is over.
+// The engine's move for the current position: a book move, or the best move
+// of the last kept iteration, or NULL_MOVE when the game is over (game_result
+// says why).
 Move choose_move();
+
+// Iterative deepening without the book and without the final update of the
+// time reserve: budget, clear the tables, iterations 1..last_iteration.
+Move iterative_deepening();
+
+// Iterative deepening for exactly iterations 1..last_iteration with the clock
+// out of play, from prev_iteration_score 0, cur_ply 0 and zero node counters;
+// the deterministic search of the developer tool, the tests and the benchmark.
+Move search_fixed_iterations(int last_iteration);
+
+// Lengthens row 1 of the principal variation by up to n moves of the table.
+void tt_walk_pv(int n);
+
+// One iteration: every legal root move to the given depth.
+Move root_search(int alpha, int beta, int depth);
+
+// Fail-hard negamax below the root; depth is the remaining depth in plies.
+int alpha_beta(int alpha, int beta, int depth, bool null_ok);
+
+// Captures only, with stand pat, qdepth plies at most.
+int quiescence(int alpha, int beta, int qdepth);
+
+// True when a node at the current ply must not search further: the ply limit,
+// or no room left in key_history for the deepest line below it.
+inline bool search_line_full() {
+  return pos.cur_ply >= MAX_SEARCH_PLY ||
+         pos.key_history_len > HISTORY_CAPACITY - SEARCH_HISTORY_ROOM;
+}
+
+// Counts one node; the counter wraps instead of overflowing in a long search.
+inline void count_node(int32_t& counter) {
+  counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+}

@@ -1,0 +1,63 @@
+// Quiescence: captures only below the horizon, so that a leaf is never scored
+// in the middle of an exchange. The side to move may always stand pat.
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "eval/eval.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+int quiescence(int alpha, int beta, int qdepth) {
+  if (qdepth == 0) return evaluate();
+
+  const int ply = pos.cur_ply;
+  tables.pv_length[ply] = ply;
+  const HashKey saved_key = pos.pos_key;
+  const int32_t saved_ep = pos.ep_target;
+
+  // Fail-soft at the stand-pat cutoff: the evaluation itself is returned.
+  const int stand = evaluate();
+  if (stand >= beta) return stand;
+  int best = stand >= alpha ? stand : alpha;
+
+  // captures_only is set by the caller for the whole quiescence search.
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t scores[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(moves, count);
+  score_moves(moves, scores, count, NULL_MOVE);
+
+  bool searched = false;
+  int index = 0;
+  while (pick_best(index, scores, count)) {
+    play_move(moves, index);
+    ++pos.cur_ply;
+    if (!leaves_king_safe(moves, index)) {
+      --pos.cur_ply;
+      undo_move(moves, index);
+      pos.ep_target = saved_ep;
+      pos.pos_key = saved_key;
+      continue;
+    }
+    count_node(search.nodes_searched);
+    count_node(search.qnodes_searched);
+    searched = true;
+    const int score = -quiescence(-beta, -best, qdepth - 1);
+    --pos.cur_ply;
+    undo_move(moves, index);
+    pos.ep_target = saved_ep;
+    pos.pos_key = saved_key;
+
+    if (score > best) {
+      if (score >= beta) {
+        note_killer(moves[index], score);
+        return beta;
+      }
+      record_pv(ply, moves[index]);
+      best = score;
+    }
+  }
+  // Nothing legal to capture: the evaluation stands, even below alpha.
+  return searched ? best : stand;
+}
