@@ -319,8 +319,11 @@ bool check_state(const SavedState& s, char* why, size_t capacity) {
     pieces[code & 1]++;
     if (code == W_KING || code == B_KING) kings[code & 1]++;
     const int32_t slot = p.slot_of[c];
-    if (slot < 1 || slot > p.occupant_count || slot > 32 || p.occupants[slot] != c)
+    if (slot < 1 || slot > p.occupant_count || slot > 32)
       return refuse(why, capacity, "the piece on cell %d has slot %d out of range", c, slot);
+    if (p.occupants[slot] != c)
+      return refuse(why, capacity, "slot %d of the piece on cell %d holds cell %d", slot, c,
+                    p.occupants[slot]);
   }
   if (pieces[WHITE] > 16 || pieces[BLACK] > 16)
     return refuse(why, capacity, "%d white and %d black pieces", pieces[WHITE], pieces[BLACK]);
@@ -350,14 +353,14 @@ bool check_state(const SavedState& s, char* why, size_t capacity) {
   // The game's moves and cur_ply stay below the look-ahead reserve, so the
   // notation readers, perft and the search keep room above them.
   if (p.key_history_len < 0 || p.key_history_len > GAME_MOVE_LIMIT)
-    return refuse(why, capacity, "key_history_len %d is above %d", p.key_history_len,
+    return refuse(why, capacity, "key_history_len %d is out of range 0..%d", p.key_history_len,
                   GAME_MOVE_LIMIT);
   if (p.cur_ply < 0 || p.cur_ply > GAME_MOVE_LIMIT)
     return refuse(why, capacity, "cur_ply %d is out of range", p.cur_ply);
   if (s.play.engine_side != WHITE && s.play.engine_side != BLACK)
     return refuse(why, capacity, "engine_side %d is no colour", s.play.engine_side);
   if (s.play.played_count < 0 || s.play.played_count > GAME_RECORD_CAPACITY)
-    return refuse(why, capacity, "played_count %d is above %d", s.play.played_count,
+    return refuse(why, capacity, "played_count %d is out of range 0..%d", s.play.played_count,
                   GAME_RECORD_CAPACITY);
   for (int i = 0; i < s.play.played_count; i++)
     if (!is_valid_move(s.play.played_moves[i]))
