@@ -1,7 +1,11 @@
 // End to end: the real program driven through its standard input.
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -80,10 +84,11 @@ std::string repeat(const std::string& text, int times) {
 
 // Runs grelm in a fresh directory holding the given files.
 ProcessResult run_grelm(const std::string& input,
-                        const std::vector<std::pair<std::string, std::string>>& files = {}) {
+                        const std::vector<std::pair<std::string, std::string>>& files = {},
+                        const std::vector<std::string>& args = {}) {
   const std::string dir = make_temp_dir();
   for (const auto& [name, contents] : files) write_file(dir + "/" + name, contents);
-  ProcessResult result = run_process(GRELM_BINARY, {}, input, dir, 60);
+  ProcessResult result = run_process(GRELM_BINARY, args, input, dir, 60);
   std::filesystem::remove_all(dir);
   return result;
 }
@@ -94,6 +99,7 @@ struct ScriptCase {
   std::string input;                                       // standard input
   std::string out;                                         // standard output after the banner
   std::string err;                                         // standard error
+  std::vector<std::string> args = {};                      // command line
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
@@ -102,7 +108,7 @@ class ConsoleScript : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ConsoleScript, PrintsExactly) {
   const ScriptCase& c = GetParam();
-  ProcessResult r = run_grelm(c.input, c.files);
+  ProcessResult r = run_grelm(c.input, c.files, c.args);
   EXPECT_EQ(r.out, BANNER + c.out);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, 0);
@@ -283,6 +289,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "read\nouter.txt\n",
                    P + ASK + ASK + "New game.\n" + P,
                    "Could not open command input file nowhere.txt.\n"},
+        // The command file named on the command line is read before
+        // standard input; force in a file says nothing.
+        ScriptCase{"FileFromTheCommandLine",
+                   {{"start.txt", "force\ne2e4\n"}},
+                   "d\n",
+                   "e2e4\n" + P + diagram(AFTER_E4, true) + P,
+                   "",
+                   {"-read", "start.txt"}},
+        ScriptCase{"MissingFileFromTheCommandLine",
+                   {},
+                   "new\n",
+                   P + "New game.\n" + P,
+                   "Could not open command input file nowhere.txt.\n",
+                   {"-read", "nowhere.txt"}},
         // Commands in a file are lower-cased and refused as at the console.
         ScriptCase{"IllegalLinesInAFile",
                    {{"cmds.txt", "Hello\ne2e5\nQUIT\n"}},
@@ -290,6 +310,17 @@ INSTANTIATE_TEST_SUITE_P(
                    P + ASK + "Illegal move: hello\nIllegal move: e2e5\n",
                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under a front end there is no prompt and no diagram, and lines that are
+// neither a move nor a command are ignored; coordinate text that names no
+// legal move is still answered.
+INSTANTIATE_TEST_SUITE_P(Xboard, ConsoleScript,
+                         testing::Values(ScriptCase{"QuietExceptForIllegalMoves",
+                                                    {},
+                                                    "xboard\nfoo\nd\nnew\ne2e5\nfenin\nquit\n",
+                                                    P + "\n" + "Illegal move: e2e5\n",
+                                                    ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Perft, ConsoleScript,
@@ -361,6 +392,58 @@ TEST(ConsoleGameRecord, MoveBeyondTheKeyHistoryIsRefused) {
                        "Move c2c4 refused: a game holds at most 872 moves. Start a new game "
                        "to go on.\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// read_line on a stream the caller passes: each line trimmed, cut to the
+// capacity, a carriage return kept, and the stream never closed by it.
+struct ReadLineCase {
+  const char* name;
+  std::string contents;
+  int capacity;
+  std::vector<std::string> lines;  // the reads until the end of the stream
+};
+
+void PrintTo(const ReadLineCase& c, std::ostream* os) { *os << c.name; }
+
+class LineReader : public testing::TestWithParam<ReadLineCase> {};
+
+TEST_P(LineReader, ReadsLines) {
+  const ReadLineCase& c = GetParam();
+  FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  std::fputs(c.contents.c_str(), stream);
+  std::rewind(stream);
+  for (const std::string& expected : c.lines) {
+    char buffer[LINE_CAPACITY];
+    std::memset(buffer, '#', sizeof buffer);
+    read_line(buffer, c.capacity, stream);
+    EXPECT_EQ(std::string(buffer), expected);
+  }
+  EXPECT_TRUE(std::feof(stream));
+  EXPECT_EQ(console.command_depth, 0);
+  EXPECT_EQ(std::fclose(stream), 0);  // still open
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LineReader,
+    testing::Values(ReadLineCase{"BlanksAndTabsTrimmed",
+                                 " \t move  e2e4 \t\n\t \nnext",
+                                 LINE_CAPACITY,
+                                 {"move  e2e4", "", "next"}},
+                    ReadLineCase{"CarriageReturnKept", "quit\r\n", LINE_CAPACITY, {"quit\r", ""}},
+                    ReadLineCase{"LongLineCutAndRestDropped",
+                                 std::string(300, 'x') + "\nshort\n",
+                                 LINE_CAPACITY,
+                                 {std::string(255, 'x'), "short", ""}},
+                    ReadLineCase{"SmallCapacity", "abcdef\ngh\n", 4, {"abc", "gh", ""}},
+                    ReadLineCase{"EmptyStream", "", LINE_CAPACITY, {""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineReader, TrimBlanksLeavesAMissingTextAlone) {
+  trim_blanks(nullptr);
+  char text[] = "\t\t  ";
+  trim_blanks(text);
+  EXPECT_STREQ(text, "");
 }
 
 }  // namespace
