@@ -365,12 +365,14 @@ TEST_F(SaveFileTest, DamagedFilesAreRefusedAndChangeNothing) {
   }
 }
 
-TEST_F(SaveFileTest, MissingFileIsReported) {
-  const std::string missing = path("missing.sav");
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(read_save_file(missing.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Unable to open or read from save file " + missing + ".\n");
+TEST_F(SaveFileTest, FileThatCannotBeReadIsReported) {
+  std::filesystem::create_directory(path("adir"));
+  for (const std::string& name : {path("missing.sav"), path("adir")}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_save_file(name.c_str())) << name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to open or read from save file " + name + ".\n");
+  }
 }
 
 TEST_F(SaveFileTest, SaveThatCannotBeWrittenIsReported) {
@@ -488,6 +490,26 @@ TEST_F(SaveGameProgramTest, SavedGameCarriesOnInAFreshProcess) {
   EXPECT_TRUE(std::regex_search(
       going.out, std::regex("b8c6\n" + PROMPT + "\n[a-h][1-8][a-h][1-8][qrbn]?\n" + PROMPT + "$")))
       << going.out;
+}
+
+// A save file kept from an earlier build (1. e4 c5 2. Nf3 d6 3. d4 cxd4, force
+// mode, White to move) restores whole: saved again it gives the same bytes.
+TEST_F(SaveGameProgramTest, FileFromAnotherBuildRestores) {
+  const Bytes kept = read_file(std::string(GRELM_FIXTURES) + "/save/sicilian.sav");
+  ASSERT_EQ(kept.size(), static_cast<size_t>(SAVE_FILE_SIZE));
+  write_file(dir_ + "/kept.sav", kept);
+  ProcessResult result = run("restore\nkept.sav\nsave\nagain.sav\nd\npgnout\nlist.pgn\nquit\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(file("again.sav"), kept);
+  const std::vector<std::string> shown = {
+      "6 |    |    |    | *P |    |    |    |    |\n",
+      "4 |    |    |    | *P |  P |    |    |    |\n",
+      "3 |    |    |    |    |    |  N |    |    |\n",
+      "1.\te2e4\tc7c5\n2.\tg1f3\td7d6\n3.\td2d4\tc5d4\n",
+  };
+  for (const std::string& text : shown)
+    EXPECT_NE(result.out.find(text), std::string::npos) << text << result.out;
 }
 
 // With the engine to move and force mode off, the engine moves before the
