@@ -1,0 +1,203 @@
+// Command-line options: the settings they make, their messages and their
+// exit statuses.
+#include "console/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "hash/tt.h"
+#include "process.h"
+
+namespace {
+
+struct Parsed {
+  std::string err;
+  std::vector<std::string> argv;  // the arguments after parsing (lower-cased in place)
+};
+
+void reset_settings() {
+  tt.tt_megabytes = 0;
+  strcpy(console.book_path, "grelm.obk");
+  console.option_read_path[0] = '\0';
+  console.option_restore_path[0] = '\0';
+}
+
+// Runs parse_args in this process on copies of args (after a program name).
+Parsed parse(const std::vector<std::string>& args) {
+  std::vector<std::vector<char>> storage;
+  storage.push_back({'g', 'r', 'e', 'l', 'm', '\0'});
+  for (const std::string& a : args) storage.emplace_back(a.c_str(), a.c_str() + a.size() + 1);
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  reset_settings();
+  testing::internal::CaptureStderr();
+  parse_args(static_cast<int>(storage.size()), argv.data());
+  Parsed p{testing::internal::GetCapturedStderr(), {}};
+  for (size_t i = 1; i < storage.size(); ++i) p.argv.push_back(storage[i].data());
+  return p;
+}
+
+std::string unrecognized(const std::string& arg) {
+  return "\nUnrecognized command line argument: " + arg + "\n\n";
+}
+
+TEST(Options, SettingsTakenFromTheCommandLine) {
+  const std::string longest(255, 'p');
+  struct Case {
+    std::vector<std::string> args;
+    int32_t megabytes;
+    std::string book, read, restore, err;
+  } cases[] = {
+      {{}, 0, "grelm.obk", "", "", ""},
+      {{"-hash", "16"}, 16, "grelm.obk", "", "", ""},
+      {{"/hash", "32"}, 32, "grelm.obk", "", "", ""},
+      {{"-HASH", "16"}, 16, "grelm.obk", "", "", ""},
+      {{"-hash", "0"}, 0, "grelm.obk", "", "", ""},
+      {{"-hash", "abc"}, 0, "grelm.obk", "", "", ""},
+      {{"-hash", "12mb"}, 12, "grelm.obk", "", "", ""},
+      {{"-hash", "99999999999"}, 2147483647, "grelm.obk", "", "", ""},
+      {{"-hash", "8", "/Hash", "64"}, 64, "grelm.obk", "", "", ""},
+      {{"-read", "MyFile"}, 0, "grelm.obk", "MyFile", "", ""},
+      {{"/READ", "Cmds.TXT"}, 0, "grelm.obk", "Cmds.TXT", "", ""},
+      {{"-restore", "Saved.Game"}, 0, "grelm.obk", "", "Saved.Game", ""},
+      {{"/restore", "a", "-restore", "b"}, 0, "grelm.obk", "", "b", ""},
+      {{"-book", "Other.OBK"}, 0, "Other.OBK", "", "", ""},
+      {{"/Book", longest}, 0, longest, "", "", ""},
+      {{"-book", "-hash"}, 0, "-hash", "", "", ""},
+      {{"-read", "r", "-restore", "s", "-book", "b", "-hash", "4"}, 4, "b", "r", "s", ""},
+      {{"Foo"}, 0, "grelm.obk", "", "", unrecognized("foo")},
+      {{"-hashsize", "16"}, 0, "grelm.obk", "", "", unrecognized("-hashsize") + unrecognized("16")},
+      {{"--hash", "4"}, 0, "grelm.obk", "", "", unrecognized("--hash") + unrecognized("4")},
+      {{"hash", "4"}, 0, "grelm.obk", "", "", unrecognized("hash") + unrecognized("4")},
+      {{"-X", "-hash", "2", "Y"}, 2, "grelm.obk", "", "", unrecognized("-x") + unrecognized("y")},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    std::string what;
+    for (const std::string& a : c.args) what += a.substr(0, 20) + " ";
+    EXPECT_EQ(p.err, c.err) << what;
+    EXPECT_EQ(tt.tt_megabytes, c.megabytes) << what;
+    EXPECT_EQ(std::string(console.book_path), c.book) << what;
+    EXPECT_EQ(std::string(console.option_read_path), c.read) << what;
+    EXPECT_EQ(std::string(console.option_restore_path), c.restore) << what;
+  }
+  reset_settings();
+}
+
+TEST(Options, OptionWordsAreLowerCasedInPlaceAndValuesKept) {
+  const Parsed p = parse({"-READ", "MyFile", "Foo", "/BOOK", "My.Obk"});
+  EXPECT_EQ(p.argv, (std::vector<std::string>{"-read", "MyFile", "foo", "/book", "My.Obk"}));
+  reset_settings();
+}
+
+// ---- Fatal options and book making, run as the real program ----
+
+struct FatalRun {
+  std::vector<std::string> args;
+  std::string err;
+  int status;
+};
+
+TEST(Options, FatalErrorsEndWithStatusOne) {
+  const std::string too_long(256, 'p');
+  const FatalRun cases[] = {
+      {{"-hash"}, "You must specify a hash size: grelm -hash <size>\n", 1},
+      {{"/HASH"}, "You must specify a hash size: grelm -hash <size>\n", 1},
+      {{"-hash", "-5"}, "Hash table size must be positive!\n", 1},
+      {{"-hash", "-1", "-hash", "4"}, "Hash table size must be positive!\n", 1},
+      {{"-restore"}, "You must specify a save file: grelm -restore <save file>\n", 1},
+      {{"/read"}, "You must specify a command file: grelm -read <command input>\n", 1},
+      {{"-book"}, "You must specify a book file: grelm -book <book file>\n", 1},
+      {{"-mbook"}, "You must specify an input file: grelm -mbook <PGN input> [<max ply>]\n", 1},
+      {{"Foo", "/mbook"},
+       unrecognized("foo") +
+           "You must specify an input file: grelm -mbook <PGN input> [<max ply>]\n",
+       1},
+      {{"-mbook", "games.pgn", "-1"}, "Max ply must be positive!\n", 1},
+      {{"-book", too_long},
+       "Book file name too long (at most 255 characters): grelm -book <book file>\n",
+       1},
+      {{"-read", too_long},
+       "Command file name too long (at most 255 characters): grelm -read <command input>\n",
+       1},
+      {{"-restore", too_long},
+       "Save file name too long (at most 255 characters): grelm -restore <save file>\n",
+       1},
+  };
+  for (const FatalRun& c : cases) {
+    const std::string dir = make_temp_dir();
+    const ProcessResult r = run_process(GRELM_BINARY, c.args, "", dir);
+    std::string what;
+    for (const std::string& a : c.args) what += a.substr(0, 20) + " ";
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_EQ(r.out, "") << what << "ends before the banner";
+    EXPECT_EQ(r.err, c.err) << what;
+  }
+}
+
+TEST(Options, BookMakingArguments) {
+  const std::string game = read_file(std::string(GRELM_FIXTURES) + "/book/two_copies.pgn");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    std::string made_from;  // the path the builder reports
+    int max_ply;
+  } cases[] = {
+      {{"-mbook", "games.pgn"}, "No max ply set, max ply defaulted to 20.\n", "games.pgn", 20},
+      {{"/MBOOK", "Games.PGN", "5"}, "", "Games.PGN", 5},
+      {{"-mbook", "games.pgn", "0"}, "", "games.pgn", 0},
+      {{"-mbook", "games.pgn", "40"}, "", "games.pgn", 40},
+      {{"-mbook", "games.pgn", "100"},
+       "Max ply set to 40 (max ply needs to be <= 40).\n",
+       "games.pgn",
+       40},
+      {{"-mbook", "games.pgn", "-hash"}, "", "games.pgn", 0},
+      {{"-mbook", "games.pgn", "3", "-bogus", "-hash"}, "", "games.pgn", 3},
+      {{"-hash", "4", "-book", "other.obk", "Foo", "-mbook", "games.pgn", "2"},
+       unrecognized("foo"),
+       "games.pgn",
+       2},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/games.pgn", game);
+    write_file(dir + "/Games.PGN", game);
+    const ProcessResult r = run_process(GRELM_BINARY, c.args, "", dir);
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(r.err, c.err) << what;
+    const std::string start = "\nMaking a new book from input file " + c.made_from +
+                              ".\n(Max book ply of " + std::to_string(c.max_ply) + ")\n";
+    EXPECT_NE(r.out.find(start), std::string::npos) << what << "\n" << r.out;
+    // The builder always writes grelm.obk, whatever -book said; both game
+    // copies give every counted position twice.
+    const std::string book = read_file(dir + "/grelm.obk");
+    const size_t positions = c.max_ply;
+    EXPECT_EQ(book.size(), 12 * positions + 4) << what;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/other.obk")) << what;
+  }
+}
+
+TEST(Options, ValuesReachTheConsole) {
+  // A command file named in mixed case is read as given, and answers quit.
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/Cmds.TXT", "quit\n");
+  const ProcessResult r = run_process(GRELM_BINARY, {"-READ", "Cmds.TXT", "-hash", "1"}, "", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+
+  // A missing book is reported when the engine first wants a move.
+  const ProcessResult book =
+      run_process(GRELM_BINARY, {"-book", "Missing.obk"}, "level 200 1 0\ngo\nquit\n", dir);
+  EXPECT_EQ(book.status, 0);
+  EXPECT_EQ(book.err, "Couldn't open book file grelm.obk!\nProceeding without book.\n");
+}
+
+}  // namespace
