@@ -75,9 +75,10 @@ inline bool play_game_move(const char* text) {
 }
 
 // Whether two positions agree in every variable, apart from slot 0 of
-// occupants and the entries of key_history and quiet_plies_at that are not in
-// use (above key_history_len and at or above from_ply).
-inline bool same_position(const Position& a, const Position& b, int from_ply = 0) {
+// occupants, the entries of key_history above key_history_len, and the entry
+// skip_ply of quiet_plies_at (the one a made and undone move writes; -1 to
+// compare them all).
+inline bool same_position(const Position& a, const Position& b, int skip_ply = -1) {
   if (std::memcmp(a.cells, b.cells, sizeof a.cells) != 0) return false;
   if (std::memcmp(a.touches, b.touches, sizeof a.touches) != 0) return false;
   if (std::memcmp(a.occupants + 1, b.occupants + 1, sizeof a.occupants - sizeof a.occupants[0]))
@@ -92,7 +93,7 @@ inline bool same_position(const Position& a, const Position& b, int from_ply = 0
     return false;
   for (int i = 0; i < a.key_history_len; ++i)
     if (a.key_history[i] != b.key_history[i]) return false;
-  for (int i = 0; i < from_ply && i < HISTORY_CAPACITY; ++i)
-    if (a.quiet_plies_at[i] != b.quiet_plies_at[i]) return false;
+  for (int i = 0; i < HISTORY_CAPACITY; ++i)
+    if (i != skip_ply && a.quiet_plies_at[i] != b.quiet_plies_at[i]) return false;
   return true;
 }
