@@ -20,19 +20,31 @@ constexpr int32_t HISTORY_CAP = int32_t{1} << 30;
 
 }  // namespace
 
+namespace {
+
+// The fields two moves must share to match, packed for one comparison.
+inline uint32_t match_key(const Move& m) {
+  return uint32_t{m.from} | uint32_t{m.to} << 8 | uint32_t{m.promoted} << 16;
+}
+
+// Matches no generated move: a null Move has no from cell.
+constexpr uint32_t NO_MATCH = 0xFFFFFFFFu;
+
+inline uint32_t key_or_none(const Move& m) { return move_is_set(m) ? match_key(m) : NO_MATCH; }
+
+}  // namespace
+
 void score_moves(const Move* moves, int32_t* scores, int count, const Move& hash_move) {
   const bool follow_pv = search.on_pv_path;
   search.on_pv_path = false;
   const int ply = pos.cur_ply;
   const bool ply_ok = ply >= 0 && ply < PLY_CAPACITY;
-  // Out of range, the killers and the variation move are null and match nothing.
-  const Move pv_move = ply_ok ? tables.pv_table[1][ply] : NULL_MOVE;
-  const Move k1 = ply_ok ? tables.killer1[ply] : NULL_MOVE;
-  const Move k2 = ply_ok ? tables.killer2[ply] : NULL_MOVE;
-  const Move k3 = ply_ok ? tables.killer3[ply] : NULL_MOVE;
-  const bool pv_set = move_is_set(pv_move);
-  const bool k1_set = move_is_set(k1), k2_set = move_is_set(k2), k3_set = move_is_set(k3);
-  const bool hash_set = move_is_set(hash_move);
+  // Out of range, there are no killers and no variation move to match.
+  const uint32_t pv_key = follow_pv && ply_ok ? key_or_none(tables.pv_table[1][ply]) : NO_MATCH;
+  const uint32_t k1 = ply_ok ? key_or_none(tables.killer1[ply]) : NO_MATCH;
+  const uint32_t k2 = ply_ok ? key_or_none(tables.killer2[ply]) : NO_MATCH;
+  const uint32_t k3 = ply_ok ? key_or_none(tables.killer3[ply]) : NO_MATCH;
+  const uint32_t hash_key = key_or_none(hash_move);
   int shift = search.iteration;
   if (shift < 0) shift = 0;
   if (shift > 31) shift = 31;
@@ -40,38 +52,40 @@ void score_moves(const Move* moves, int32_t* scores, int count, const Move& hash
 
   for (int i = 0; i < count; ++i) {
     const Move& m = moves[i];
+    const uint32_t key = match_key(m);
     int32_t score = 0;
     if (m.captured != EMPTY)
       score = order_value[m.captured] - order_value[pos.cells[m.from]] + CAPTURE_BASE;
-    if (hash_set && moves_match(m, hash_move)) score += hash_bonus;
-    if (follow_pv && pv_set && moves_match(m, pv_move)) {
+    if (key == hash_key) score += hash_bonus;
+    if (key == pv_key) {
       search.on_pv_path = true;
       scores[i] = score + PV_BONUS;
       continue;
     }
     score += tables.history_table[m.from][m.to] >> shift;
-    if (k1_set && moves_match(m, k1))
+    if (key == k1)
       score += 1000;
-    else if (k2_set && moves_match(m, k2))
+    else if (key == k2)
       score += 500;
-    else if (k3_set && moves_match(m, k3))
+    else if (key == k3)
       score += 250;
     scores[i] = score;
   }
 }
 
 bool pick_best(int& index, int32_t* scores, int count) {
-  int best_index = -1;
-  int32_t best_score = -1;
-  for (int i = 0; i < count; ++i) {
-    if (scores[i] > best_score) {
-      best_score = scores[i];
-      best_index = i;
-    }
+  // The highest score first (a plain maximum, which the compiler vectorises),
+  // then the first move that holds it, so equal scores go in list order.
+  int32_t best = -1;
+  for (int i = 0; i < count; ++i) best = scores[i] > best ? scores[i] : best;
+  if (best < 0) {
+    index = -1;
+    return false;
   }
-  index = best_index;
-  if (best_index < 0) return false;
-  scores[best_index] = -1;
+  int i = 0;
+  while (scores[i] != best) ++i;
+  index = i;
+  scores[i] = -1;
   return true;
 }
 
