@@ -271,6 +271,16 @@ TEST_F(SaveFileTest, RestoreKeepsTheRunningTableAndItsMask) {
   EXPECT_EQ(pos.key_history_len, 5);
 }
 
+TEST_F(SaveFileTest, EnPassantTargetOfTheLastDoubleStepIsKept) {
+  set_up_game_b();  // ends with d7d5, which passed over d6
+  ASSERT_EQ(pos.ep_target, 89);
+  const Bytes file = saved_bytes("b.sav");
+  set_up_game_a();
+  EXPECT_TRUE(read_save_file(path("b.sav").c_str()));
+  EXPECT_EQ(pos.ep_target, 89);
+  EXPECT_EQ(saved_bytes("again.sav"), file);
+}
+
 TEST_F(SaveFileTest, BytesAfterTheImageAreAccepted) {
   set_up_game_a();
   const Bytes file = saved_bytes("a.sav");
@@ -324,7 +334,14 @@ TEST_F(SaveFileTest, DamagedFilesAreRefusedAndChangeNothing) {
       {"king cell off the board", [](Bytes& f) { put32(f, AT_WHITE_KING, 100000); },
        "white_king 100000 is not the white king's cell"},
       {"to_move 2", [](Bytes& f) { put32(f, AT_TO_MOVE, 2); }, "to_move 2 is no colour"},
-      {"ep_target on the frame", [](Bytes& f) { put32(f, 1163, 143); }, "ep_target 143 is no cell"},
+      {"ep_target on the frame", [](Bytes& f) { put32(f, 1163, 143); },
+       "ep_target 143 is not a cell a pawn has passed over"},
+      {"ep_target beyond the board", [](Bytes& f) { put32(f, 1163, -5000); },
+       "ep_target -5000 is not a cell a pawn has passed over"},
+      {"ep_target with no pawn beyond", [](Bytes& f) { put32(f, 1163, 52); },
+       "ep_target 52 is not a cell a pawn has passed over"},
+      {"ep_target on a piece", [](Bytes& f) { put32(f, 1163, 88); },
+       "ep_target 88 is not a cell a pawn has passed over"},
       {"castled_black 1", [](Bytes& f) { put32(f, 1183, 1); }, "castled_black 1 is out of range"},
       {"game_result 6", [](Bytes& f) { put32(f, 1187, 6); }, "game_result 6 is out of range"},
       {"cur_ply negative", [](Bytes& f) { put32(f, AT_CUR_PLY, -1); },

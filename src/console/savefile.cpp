@@ -342,8 +342,15 @@ bool check_state(const SavedState& s, char* why, size_t capacity) {
     return refuse(why, capacity, "black_king %d is not the black king's cell", p.black_king);
   if (p.to_move != WHITE && p.to_move != BLACK)
     return refuse(why, capacity, "to_move %d is no colour", p.to_move);
-  if (p.ep_target != 0 && !is_playing_cell(p.ep_target))
-    return refuse(why, capacity, "ep_target %d is no cell", p.ep_target);
+  // An en-passant capture removes the pawn beyond the target without looking,
+  // so the target must be the empty cell a pawn has just passed over.
+  if (p.ep_target != 0) {
+    const int32_t e = p.ep_target;
+    const bool passed_white = e >= 50 && e <= 57 && p.cells[e + 12] == W_PAWN;
+    const bool passed_black = e >= 86 && e <= 93 && p.cells[e - 12] == B_PAWN;
+    if (!is_playing_cell(e) || p.cells[e] != EMPTY || !(passed_white || passed_black))
+      return refuse(why, capacity, "ep_target %d is not a cell a pawn has passed over", e);
+  }
   if (p.castled_white < 0 || p.castled_white > 2)
     return refuse(why, capacity, "castled_white %d is out of range", p.castled_white);
   if (p.castled_black != 0 && p.castled_black != 3 && p.castled_black != 4)
