@@ -56,4 +56,5 @@ bool input_pending(FILE* stream);
 // standard output: "depth score centis nodes pv" under xboard, else
 // "depth score/100 pv".
 void print_thinking(int score);
+// The same line written to out.
 void write_thinking(FILE* out, int score);

@@ -18,10 +18,6 @@ constexpr int32_t CAPTURE_BASE = 1000;
 // the other bonuses could overflow a score.
 constexpr int32_t HISTORY_CAP = int32_t{1} << 30;
 
-}  // namespace
-
-namespace {
-
 // The fields two moves must share to match, packed for one comparison.
 inline uint32_t match_key(const Move& m) {
   return uint32_t{m.from} | uint32_t{m.to} << 8 | uint32_t{m.promoted} << 16;
