@@ -12,7 +12,7 @@ void perft(int depth) {
   if (depth <= 0) return;
   // Each level appends to key_history and uses the quiet_plies_at entry of
   // its ply; a level that would pass either table's end counts nothing.
-  if (pos.key_history_len >= HISTORY_CAPACITY || pos.cur_ply + 1 >= HISTORY_CAPACITY) return;
+  if (pos.key_history_len >= HISTORY_CAPACITY || pos.cur_ply >= HISTORY_CAPACITY) return;
   const int32_t saved_ep = pos.ep_target;
   const HashKey saved_key = pos.pos_key;
   Move list[MOVE_LIST_CAPACITY];

@@ -75,10 +75,10 @@ inline bool play_game_move(const char* text) {
 }
 
 // Whether two positions agree in every variable, apart from slot 0 of
-// occupants, the entries of key_history above key_history_len, and the entry
-// skip_ply of quiet_plies_at (the one a made and undone move writes; -1 to
-// compare them all).
-inline bool same_position(const Position& a, const Position& b, int skip_ply = -1) {
+// occupants, the entries of key_history above key_history_len, and the
+// entries of quiet_plies_at from stale_from on (those that moves made and
+// undone at plies stale_from and above write; by default all of them).
+inline bool same_position(const Position& a, const Position& b, int stale_from = 0) {
   if (std::memcmp(a.cells, b.cells, sizeof a.cells) != 0) return false;
   if (std::memcmp(a.touches, b.touches, sizeof a.touches) != 0) return false;
   if (std::memcmp(a.occupants + 1, b.occupants + 1, sizeof a.occupants - sizeof a.occupants[0]))
@@ -93,7 +93,7 @@ inline bool same_position(const Position& a, const Position& b, int skip_ply = -
     return false;
   for (int i = 0; i < a.key_history_len; ++i)
     if (a.key_history[i] != b.key_history[i]) return false;
-  for (int i = 0; i < HISTORY_CAPACITY; ++i)
-    if (i != skip_ply && a.quiet_plies_at[i] != b.quiet_plies_at[i]) return false;
+  for (int i = 0; i < stale_from && i < HISTORY_CAPACITY; ++i)
+    if (a.quiet_plies_at[i] != b.quiet_plies_at[i]) return false;
   return true;
 }
