@@ -443,6 +443,20 @@ TEST_F(BookTable, GameCounterStopsBeforeItWraps) {
   }
 }
 
+TEST(BookBuilder, NumbersAreWhatSscanfReads) {
+  // The builder's quick test for move numbers and results must agree with
+  // the C library on every kind of token.
+  const char* tokens[] = {"1.",  "12.",   "23...", "1-0", "0-1",  "1/2-1/2", "0",    "7",
+                          "1e",  "1.e",   "12.5",  "0x",  "0x1p", "0.",      "00",   "1..2",
+                          ".5",  ".",     "-5",    "+",   "-",    "nan",     "NaN",  "Nanjing",
+                          "inf", "INFO",  "e4",    "Nf3", "*",    "$1",      "{1.}", "1-",
+                          "1/",  "3.Nf3", "3.e4",  "12.", "9..."};
+  for (const char* t : tokens) {
+    float f;
+    EXPECT_EQ(pgn_number(t), sscanf(t, "%e", &f) == 1) << t;
+  }
+}
+
 // ---- The builder end to end ----
 
 std::string build_header(const std::string& pgn, int max_ply) {

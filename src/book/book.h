@@ -80,6 +80,9 @@ enum class PgnOutcome { finished, game_limit, read_error };
 // position, counting positions up to max_ply, with games as the running game
 // count; book_write writes the table to path via a temporary file and returns
 // false, with a message on stderr and any earlier file untouched, on failure.
+// Whether the token reads as a number for sscanf's "%e", as the C library
+// decides (so "1-0", "23...", "nan" and "Nanjing" do, and "0x" does not).
+bool pgn_number(const char* token);
 bool book_alloc();
 void book_add();
 void book_progress(uint32_t games);

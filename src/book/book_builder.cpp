@@ -126,6 +126,23 @@ FILE* open_temporary(const char* path, char* name, size_t capacity) {
 
 }  // namespace
 
+bool pgn_number(const char* token) {
+  // Move numbers and results take the short way: digits ending the token, or
+  // followed by dots only, or by '-' or '/', which cannot continue a decimal
+  // number, so sscanf could only read the digits (and a dot) and succeed.
+  const char* c = token;
+  while (*c >= '0' && *c <= '9') ++c;
+  if (c != token) {
+    if (*c == '\0' || *c == '-' || *c == '/') return true;
+    if (*c == '.') {
+      while (*c == '.') ++c;
+      if (*c == '\0') return true;
+    }
+  }
+  float number;
+  return sscanf(token, "%e", &number) == 1;
+}
+
 bool book_alloc() {
   book_mask = BOOK_SLOTS - 1;
   // calloc hands out zeroed memory, which the table needs as its start state.
@@ -217,8 +234,7 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, uint32_t& games) {
         book_add();
       continue;
     }
-    float number;
-    if (sscanf(token, "%e", &number) == 1) continue;
+    if (pgn_number(token)) continue;
     if (!overlong &&
         (strcmp(token, "ep") == 0 || strcmp(token, "e.p.") == 0 || strcmp(token, "*") == 0))
       continue;
