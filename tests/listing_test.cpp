@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/play.h"
 #include "fen.h"
+#include "global_state_guard.h"
 #include "process.h"
 #include "support/board_util.h"
 
@@ -67,6 +68,7 @@ class ListingTest : public ::testing::Test {
     }
   }
 
+  GlobalStateGuard guard_;
   std::string dir_;
 };
 

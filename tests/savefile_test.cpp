@@ -23,6 +23,7 @@
 #include "console/console.h"
 #include "console/play.h"
 #include "fen.h"
+#include "global_state_guard.h"
 #include "hash/tt.h"
 #include "hash/zobrist.h"
 #include "process.h"
@@ -161,6 +162,7 @@ class SaveFileTest : public ::testing::Test {
     perft_depth = 5;
   }
 
+  GlobalStateGuard guard_;
   std::string dir_;
 };
 
