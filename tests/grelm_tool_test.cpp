@@ -1,0 +1,79 @@
+// The developer tool end to end: perft, moves and key of a FEN, and its
+// refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+ProcessResult tool(const std::vector<std::string>& args) {
+  static const std::string dir = make_temp_dir();
+  return run_process(GRELM_TOOL, args, "", dir, 60);
+}
+
+TEST(GrelmTool, Answers) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"perft", START, "0"}, "0\n"},
+      {{"perft", START, "1"}, "20\n"},
+      {{"perft", START, "3"}, "9322\n"},
+      {{"perft", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "2"},
+       "2087\n"},
+      {{"key", START}, "49c7f40f 862bf78c\n"},
+      {{"moves", START},
+       "b1a3 1\nb1c3 1\ng1f3 1\ng1h3 1\na2a4 1\na2a3 1\nb2b4 1\nb2b3 1\nc2c4 1\nc2c3 1\n"
+       "d2d4 1\nd2d3 1\ne2e4 1\ne2e3 1\nf2f4 1\nf2f3 1\ng2g4 1\ng2g3 1\nh2h4 1\nh2h3 1\n"},
+      // Pseudo-legal moves are listed with 0: the pinned rook and the king's steps into check.
+      // The king's slot comes first here.
+      {{"moves", "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1"},
+       "e1f2 1\ne1d2 1\ne1f1 1\ne1d1 1\ne2e3 1\ne2e4 1\ne2e5 1\ne2e6 1\ne2e7 1\ne2f2 0\n"
+       "e2g2 0\ne2h2 0\ne2d2 0\ne2c2 0\ne2b2 0\ne2a2 0\n"},
+      // Mated: the moves are listed, none legal.
+      {{"moves", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, "h8g7 0\nh8h7 0\nh8g8 0\n"},
+  };
+  for (const Case& k : cases) {
+    const ProcessResult r = tool(k.args);
+    EXPECT_EQ(r.status, 0) << k.args[0] << " " << r.err;
+    EXPECT_EQ(r.out, k.out) << k.args[0] << " " << k.args[1];
+    EXPECT_EQ(r.err, "") << k.args[0];
+  }
+}
+
+TEST(GrelmTool, RefusesBadArguments) {
+  const std::vector<std::string> cases[] = {
+      {},
+      {"frobnicate"},
+      {"perft"},
+      {"perft", START},
+      {"perft", START, "x"},
+      {"perft", START, "-1"},
+      {"perft", START, "3x"},
+      {"perft", START, ""},
+      {"perft", START, "100"},
+      {"perft", START, "99999999999999999999"},
+      {"perft", START, "1", "extra"},
+      {"perft", "not a fen", "1"},
+      {"moves"},
+      {"moves", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1"},
+      {"moves", START, "extra"},
+      {"key", ""},
+      {"key", "8/8/8/8/8/8/8/8 w - - 0 1"},
+      {"key", std::string(3000, '8')},
+  };
+  for (const auto& args : cases) {
+    const ProcessResult r = tool(args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+}
+
+}  // namespace
