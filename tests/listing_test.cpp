@@ -157,6 +157,14 @@ TEST_F(ListingTest, GameEndRelaysCompleteNonEmptyLines) {
   announce_game_end();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file gameend.txt!\n");
+  // A directory opens but cannot be read: the relay ends instead of waiting
+  // for an end of file that never comes.
+  std::filesystem::create_directory("gameend.txt");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  announce_game_end();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not read file gameend.txt!\n");
   ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
 

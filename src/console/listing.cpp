@@ -59,12 +59,14 @@ void announce_game_end() {
     return;
   }
   // The line read last before the end of the file is not relayed: a last
-  // line without a line end stays unsaid. A read error ends the relay too.
+  // line without a line end stays unsaid. A read error ends the relay too,
+  // since the end of the file would never come.
   char text[LINE_CAPACITY];
   read_line(text, LINE_CAPACITY, f);
   while (!std::feof(f) && !std::ferror(f)) {
     if (text[0] != '\0') std::printf("tellics %s\n", text);
     read_line(text, LINE_CAPACITY, f);
   }
+  if (std::ferror(f)) std::fprintf(stderr, "Could not read file gameend.txt!\n");
   std::fclose(f);
 }

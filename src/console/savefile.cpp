@@ -437,6 +437,8 @@ bool store_file(const char* path, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
+// The stage and the image are some 35 KB each, so they are kept out of the
+// stack.
 bool write_save_file(const char* path) {
   static SavedState stage;
   static uint8_t bytes[SAVE_FILE_SIZE];
