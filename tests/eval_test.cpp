@@ -160,6 +160,14 @@ TEST(Evaluation, KingTerms) {
       // The rearmost pawn g2 stands behind the king on g3: no shield pawn.
       {"shield counts the rearmost pawn only", "4k3/8/8/8/6P1/6K1/6P1/8 w - - 0 1", 0, 0, 172, 156,
        173},
+      // Castled kings without pawns: table entry + 12 / + 20. The king table
+      // favours b1 and g1, then f1 over c1.
+      {"castled king on a1", "4k3/8/8/8/8/8/8/K7 w - - 0 1", 1, 0, 14, 22, -5},
+      {"castled king on b1", "4k3/8/8/8/8/8/8/1K6 w - - 0 1", 2, 0, 22, 30, -3},
+      {"castled king on c1", "4k3/8/8/8/8/8/8/2K5 w - - 0 1", 2, 0, 16, 24, -1},
+      {"castled king on f1", "4k3/8/8/8/8/8/8/5K2 w - - 0 1", 1, 0, 19, 27, -1},
+      {"castled king on h1", "4k3/8/8/8/8/8/8/7K w - - 0 1", 1, 0, 14, 22, -5},
+      {"castled black king on f8", "5k2/8/8/8/8/8/8/4K3 w - - 0 1", 0, 3, -19, -27, 1},
       // King d4 against a king in the corner a1: 15 + 5 in the endgame.
       {"endgame king table, centre and corner", "8/8/8/8/3K4/8/8/k7 w - - 0 1", 0, 0, 42, 42, 20},
   };

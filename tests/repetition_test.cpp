@@ -43,10 +43,11 @@ TEST(Repetition, Windows) {
       // Search line: one earlier occurrence from the root on is enough.
       {"back at the root after four plies", 4, 4, 5, {0}, true},
       {"three quiet plies never repeat", 4, 3, 5, {0}, false},
+      {"three quiet plies, a match inside the line", 10, 3, 5, {8}, false},
       {"other side to move is not compared", 4, 4, 5, {1, 3}, false},
       {"four quiet plies: search line only", 10, 4, 9, {6}, true},
       {"the search line stops at the last pawn move", 10, 4, 9, {4}, false},
-      {"five quiet plies: no game window", 10, 5, 5, {4, 2}, false},
+      {"five quiet plies: no game window", 10, 5, 1, {8, 6}, false},
       {"five quiet plies: one match from the root on", 10, 5, 5, {6}, true},
       // Game before the root: two earlier occurrences are needed.
       {"once before in the game", 8, 8, 1, {4}, false},
