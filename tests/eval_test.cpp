@@ -12,12 +12,14 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "fen.h"
+#include "process.h"
 #include "search/search.h"
 
 namespace {
@@ -396,6 +398,55 @@ TEST(Evaluation, ColourSymmetryOverRandomPlay) {
   EXPECT_GT(by_evaluator[2], 100);
   EXPECT_GT(promoted, 20);
   EXPECT_GT(castled, 20);
+}
+
+// ---- The developer tool ----
+
+TEST(EvaluationTool, PrintsEveryEvaluator) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const std::string pawns = "k7/8/4P3/3P4/8/8/8/6K1 b - - 0 1";
+  const Case cases[] = {
+      {{"eval", START}, "evaluate 0\nopening 0\nmiddlegame 0\nendgame 0\n"},
+      {{"eval", pawns}, "evaluate -339\nopening -278\nmiddlegame -313\nendgame -339\n"},
+      // A piece fewer than at the root: the opening alone is not adjusted.
+      {{"eval", pawns, "1"}, "evaluate -349\nopening -278\nmiddlegame -323\nendgame -349\n"},
+      {{"eval", pawns, "0"}, "evaluate -339\nopening -278\nmiddlegame -313\nendgame -339\n"},
+      {{"eval", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "14"},
+       "evaluate -3\nopening -3\nmiddlegame 3\nendgame -13\n"},
+  };
+  const std::string dir = make_temp_dir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ProcessResult r = run_process(GRELM_TOOL, c.args, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(EvaluationTool, RefusesBadInput) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"eval"},
+      {"eval", "not a position"},
+      {"eval", "8/8/8/8/8/8/8/8 w - - 0 1"},
+      {"eval", START, "15"},
+      {"eval", START, "-1"},
+      {"eval", START, "1x"},
+      {"eval", START, ""},
+      {"eval", START, "99999999999999999999"},
+      {"eval", START, "3", "4"},
+  };
+  const std::string dir = make_temp_dir();
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.size() > 1 ? args.back() : args[0]);
+    const ProcessResult r = run_process(GRELM_TOOL, args, "", dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
 }
 
 }  // namespace
