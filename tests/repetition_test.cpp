@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "fen.h"
 
 namespace {
 
@@ -132,6 +133,12 @@ TEST(Repetition, BoundsStayInsideTheHistory) {
 
 // ---- Knight out and back, played on the board ----
 
+// A new game with the Zobrist keys drawn (the FEN set-up draws them once).
+void new_game() {
+  ASSERT_TRUE(set_position_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  setup_new_game();
+}
+
 // Plays a legal move given in coordinate text; the search raises cur_ply
 // after it, the game does not.
 void play(const char* text, bool in_search) {
@@ -149,7 +156,7 @@ void play(const char* text, bool in_search) {
 }
 
 TEST(Repetition, KnightsOutAndBackInTheSearch) {
-  setup_new_game();
+  new_game();
   play("b1c3", false);  // the game so far; the root follows
   play("b8c6", false);
   pos.cur_ply = 1;
@@ -168,7 +175,7 @@ TEST(Repetition, KnightsOutAndBackInTheSearch) {
 TEST(Repetition, KnightsOutAndBackInTheGame) {
   for (int ply_after_move : {0, 1}) {  // the engine's move from the book, or from a search
     SCOPED_TRACE(ply_after_move);
-    setup_new_game();
+    new_game();
     pos.cur_ply = ply_after_move;
     const char* round[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int time = 1; time <= 2; ++time) {
