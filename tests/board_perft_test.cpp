@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "board/perft.h"
@@ -136,6 +137,71 @@ TEST(Perft, StopsAtTheEndsOfTheHistoryTables) {
     EXPECT_EQ(pos.key_history_len, k.key_history_len);
     EXPECT_EQ(pos.pos_key, before.pos_key);
     EXPECT_EQ(pos.game_result, before.game_result);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Perft exactly as written out move by move: every move made, tested and
+// taken back, at every level.
+void reference_perft(int depth, int64_t& nodes) {
+  if (depth <= 0) return;
+  if (pos.key_history_len >= HISTORY_CAPACITY || pos.cur_ply >= HISTORY_CAPACITY) return;
+  const int32_t saved_ep = pos.ep_target;
+  const HashKey saved_key = pos.pos_key;
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (int i = 0; i < list.count; i++) {
+    play_move(list.moves, i);
+    pos.cur_ply++;
+    if (leaves_king_safe(list.moves, i)) {
+      nodes++;
+      reference_perft(depth - 1, nodes);
+    }
+    pos.cur_ply--;
+    undo_move(list.moves, i);
+    pos.ep_target = saved_ep;
+    pos.pos_key = saved_key;
+  }
+}
+
+// Save files hold key_history, quiet_plies_at and occupants whole, stale
+// entries included, so perft must leave behind exactly what making every move
+// would: the whole position, byte for byte.
+TEST(Perft, LeavesTheSameBytesAsMakingEveryMove) {
+  struct Case {
+    const char* fen;
+    const char* game_move;  // played first, so that the history is in use; "" for none
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "a2a4"},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "e2e4"},
+      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", ""},
+      {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", ""},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", ""},  // the last move of the list is en passant
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", ""},     // stalemate: moves made, none legal
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},   // the list ends with castling
+  };
+  static Position start, expected;
+  for (const Case& k : cases) {
+    for (int depth = 1; depth <= 3; ++depth) {
+      ASSERT_TRUE(set_position_from_fen(k.fen)) << k.fen;
+      if (*k.game_move) ASSERT_TRUE(play_game_move(k.game_move)) << k.game_move;
+      pos.cur_ply = 3;
+      pos.occupants[0] = 99;
+      start = pos;
+      int64_t nodes = 0;
+      reference_perft(depth, nodes);
+      expected = pos;
+      pos = start;
+      perft_nodes = 0;
+      perft(depth);
+      EXPECT_EQ(perft_nodes, nodes) << k.fen << " depth " << depth;
+      EXPECT_EQ(std::memcmp(&pos, &expected, sizeof pos), 0) << k.fen << " depth " << depth;
+    }
   }
 }
 

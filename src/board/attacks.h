@@ -11,3 +11,9 @@ bool mover_in_check();
 
 // Called after play_move(list, index): true when that move was legal.
 bool leaves_king_safe(const Move* list, int index);
+
+// The same answer as play_move, leaves_king_safe and undo_move would give for
+// a generated move of the current position, found without making it. king is
+// the cell of the mover's king and in_check whether it is attacked now.
+// Changes nothing (it moves pieces on the cells for a moment and back).
+bool legal_before_move(const Move& move, int king, bool in_check);
