@@ -350,6 +350,30 @@ TEST_F(BookLookup, ShippedBookIsOrderedAndMatchesTheKeys) {
   }
 }
 
+TEST_F(BookLookup, TheEngineAnswersFromTheBook) {
+  // After 1. e4 the book knows only 1... c5; a book with no records ends the
+  // program at the first lookup.
+  ASSERT_TRUE(play_game_move("e2e4"));
+  const HashKey sicilian = child_key("c7c5");
+  setup_new_game();
+  struct Case {
+    std::string book;
+    std::string out_has, err;
+    int status;
+  } cases[] = {
+      {book_bytes({{sicilian, 7}}), "\nc7c5\n", "", 0},
+      {u32_bytes(0), "", "Error reading number of book entries from book!\n", 1},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/grelm.obk", c.book);
+    const ProcessResult r = run_process(GRELM_BINARY, {}, "e2e4\nquit\n", dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+  }
+}
+
 // ---- The builder's table ----
 
 class BookTable : public ::testing::Test {
