@@ -25,15 +25,33 @@ struct PawnFiles {
   int32_t brear(int file) const { return black_rear[file + 1]; }
 };
 
-// File index 0..7 (a..h) and rank number 1..8 of a playing cell.
-constexpr int file_index(int cell) { return (cell - 26) % 12; }
-constexpr int rank_number(int cell) { return (cell - 26) / 12 + 1; }
+// File index 0..7 (a..h) and rank number 1..8 of each cell, -1 on the frame;
+// looked up rather than divided out, since every piece of every evaluation
+// needs both.
+struct CellCoordinates {
+  int8_t file[BOARD_CELLS];
+  int8_t rank[BOARD_CELLS];
+};
+
+constexpr CellCoordinates make_cell_coordinates() {
+  CellCoordinates t{};
+  for (int c = 0; c < BOARD_CELLS; ++c) {
+    t.file[c] = is_playing_cell(c) ? static_cast<int8_t>(file_of(c)) : -1;
+    t.rank[c] = is_playing_cell(c) ? static_cast<int8_t>(rank_of(c) + 1) : -1;
+  }
+  return t;
+}
+
+inline constexpr CellCoordinates cell_coordinates = make_cell_coordinates();
+
+inline int file_index(int cell) { return cell_coordinates.file[cell]; }
+inline int rank_number(int cell) { return cell_coordinates.rank[cell]; }
 
 // True for a cell of the playing area. A piece-list slot or king cell outside
 // it (a captured piece's 0, or a damaged restored game) is never evaluated,
 // so no table or file index can be read out of range.
-constexpr bool evaluable_cell(int32_t cell) {
-  return static_cast<uint32_t>(cell - 26) <= 91u && (cell - 26) % 12 < 8;
+inline bool evaluable_cell(int32_t cell) {
+  return static_cast<uint32_t>(cell) < BOARD_CELLS && cell_coordinates.file[cell] >= 0;
 }
 
 // Number of piece-list slots to walk: occupant_count, kept within the list.
