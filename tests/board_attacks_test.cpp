@@ -1,6 +1,7 @@
 // Attack tests and the legality of moves just made.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,52 @@ TEST(Legality, CastleKindsBeyondFourAreNeverLegal) {
   }
   list[0].castle_kind = 0;
   undo_move(list, 0);
+}
+
+// The test before the move must agree with making it and asking
+// leaves_king_safe, for every move of every position of long random games,
+// checks and pins included.
+TEST(Legality, BeforeTheMoveAgreesWithAfterIt) {
+  const char* starts[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",
+      "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1",
+      "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+      "6qk/6qq/qqqqqq2/8/8/QQQQQQQQ/8/Q3K3 w - - 0 1",
+  };
+  std::mt19937 random(2024);
+  int checked = 0, in_check_nodes = 0;
+  for (const char* fen : starts) {
+    for (int game = 0; game < 6; ++game) {
+      ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+      for (int ply = 0; ply < 120; ++ply) {
+        const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
+        const bool in_check = mover_in_check();
+        in_check_nodes += in_check;
+        MoveList list;
+        generate_moves(list.moves, list.count);
+        std::vector<int> legal;
+        for (int i = 0; i < list.count; ++i) {
+          const Position before = pos;
+          const bool early = legal_before_move(list.moves[i], king, in_check);
+          ASSERT_TRUE(same_position(pos, before, HISTORY_CAPACITY));
+          const bool late = trial_legal(list.moves, i);
+          ASSERT_EQ(early, late) << fen << " move " << move_text(list.moves[i]);
+          if (late) legal.push_back(i);
+          ++checked;
+        }
+        if (legal.empty() || pos.key_history_len >= 200) break;
+        Move m[1] = {list.moves[legal[random() % legal.size()]]};
+        play_move(m, 0);
+        rebuild_occupants();
+      }
+    }
+  }
+  EXPECT_GT(in_check_nodes, 20);
+  EXPECT_GT(checked, 10000);
 }
 
 }  // namespace
