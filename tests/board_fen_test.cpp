@@ -71,8 +71,9 @@ TEST(Fen, FieldsAndTouches) {
     EXPECT_EQ(pos.touches[110], k.t_a8) << k.fen;
     EXPECT_EQ(pos.pos_key, full_key()) << k.fen;
     for (int c = 0; c < BOARD_CELLS; ++c) {
-      if (!is_playing_cell(c)) EXPECT_EQ(pos.cells[c], OFFBOARD) << c;
-      if (!is_playing_cell(c)) EXPECT_EQ(pos.touches[c], 0) << c;
+      if (is_playing_cell(c)) continue;
+      EXPECT_EQ(pos.cells[c], OFFBOARD) << c;
+      EXPECT_EQ(pos.touches[c], 0) << c;
     }
   }
 }

@@ -293,7 +293,9 @@ TEST_F(MoveGen, CrowdedPositionsStayWithinTheList) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(buffer + count);
       for (size_t b = 0; b < sizeof(Move) * (MOVE_LIST_CAPACITY + GUARD - count); ++b)
         ASSERT_EQ(bytes[b], 0xA5) << k.fen << " byte " << b;
-      if (!only && k.legal >= 0) EXPECT_EQ(legal_texts().size(), size_t(k.legal)) << k.fen;
+      if (!only && k.legal >= 0) {
+        EXPECT_EQ(legal_texts().size(), size_t(k.legal)) << k.fen;
+      }
     }
     captures_only = false;
   }
