@@ -414,6 +414,9 @@ TEST(EvaluationTool, PrintsEveryEvaluator) {
       // A piece fewer than at the root: the opening alone is not adjusted.
       {{"eval", pawns, "1"}, "evaluate -349\nopening -278\nmiddlegame -323\nendgame -349\n"},
       {{"eval", pawns, "0"}, "evaluate -339\nopening -278\nmiddlegame -313\nendgame -339\n"},
+      // Up to 30: a set-up position may hold more pieces than a game starts with.
+      {{"eval", "3qk3/8/8/8/8/8/8/QQQQK3 w - - 0 1", "30"},
+       "evaluate 2710\nopening 2700\nmiddlegame 2710\nendgame 2710\n"},
       {{"eval", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "14"},
        "evaluate -3\nopening -3\nmiddlegame 3\nendgame -13\n"},
   };
@@ -432,7 +435,7 @@ TEST(EvaluationTool, RefusesBadInput) {
       {"eval"},
       {"eval", "not a position"},
       {"eval", "8/8/8/8/8/8/8/8 w - - 0 1"},
-      {"eval", START, "15"},
+      {"eval", START, "31"},
       {"eval", START, "-1"},
       {"eval", START, "1x"},
       {"eval", START, ""},

@@ -1,6 +1,6 @@
 // grelm-tool eval FEN [PHASE_AT_ROOT]: the score of evaluate() and of each
 // evaluator called directly, all from the side to move's view. PHASE_AT_ROOT
-// (0..14) stands for the pieces on the board when the search began, which
+// (0..30) stands for the pieces on the board when the search began, which
 // decides whether the exchange adjustment applies; by default it is the
 // position's own count, so the adjustment does not apply.
 #include <cstdio>
@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int MAX_PHASE_PIECES = 14;
+// The most knights, bishops, rooks and queens a position can hold.
+constexpr int MAX_PHASE_PIECES = 30;
 
 int usage() {
   std::fprintf(stderr, "usage: grelm-tool eval FEN [PHASE_AT_ROOT]\n");
