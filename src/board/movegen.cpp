@@ -82,8 +82,10 @@ void white_pawn(Move* list, int32_t& count, int c) {
   const bool promotes = c >= 98 && c <= 109;
   if (c >= 38 && c <= 49 && !captures_only && cells[c + 24] == EMPTY && cells[c + 12] == EMPTY)
     add(list, count, c, c + 24, EMPTY);
-  if (is_black_piece(cells[c + 13])) pawn_move(list, count, c, c + 13, cells[c + 13], promotes, WHITE);
-  if (is_black_piece(cells[c + 11])) pawn_move(list, count, c, c + 11, cells[c + 11], promotes, WHITE);
+  if (is_black_piece(cells[c + 13]))
+    pawn_move(list, count, c, c + 13, cells[c + 13], promotes, WHITE);
+  if (is_black_piece(cells[c + 11]))
+    pawn_move(list, count, c, c + 11, cells[c + 11], promotes, WHITE);
   if (pos.ep_target != 0) {
     if (c + 13 == pos.ep_target) add(list, count, c, c + 13, B_PAWN, 0, 1);
     if (c + 11 == pos.ep_target) add(list, count, c, c + 11, B_PAWN, 0, 1);
@@ -97,8 +99,10 @@ void black_pawn(Move* list, int32_t& count, int c) {
   const bool promotes = c >= 38 && c <= 49;
   if (c >= 98 && c <= 109 && !captures_only && cells[c - 24] == EMPTY && cells[c - 12] == EMPTY)
     add(list, count, c, c - 24, EMPTY);
-  if (is_white_piece(cells[c - 13])) pawn_move(list, count, c, c - 13, cells[c - 13], promotes, BLACK);
-  if (is_white_piece(cells[c - 11])) pawn_move(list, count, c, c - 11, cells[c - 11], promotes, BLACK);
+  if (is_white_piece(cells[c - 13]))
+    pawn_move(list, count, c, c - 13, cells[c - 13], promotes, BLACK);
+  if (is_white_piece(cells[c - 11]))
+    pawn_move(list, count, c, c - 11, cells[c - 11], promotes, BLACK);
   if (pos.ep_target != 0) {
     if (c - 13 == pos.ep_target) add(list, count, c, c - 13, W_PAWN, 0, 1);
     if (c - 11 == pos.ep_target) add(list, count, c, c - 11, W_PAWN, 0, 1);
@@ -127,6 +131,41 @@ void castling(Move* list, int32_t& count, int side) {
   }
 }
 
+// The moves of one piece of the side to move, by its kind.
+inline void piece_moves(Move* list, int32_t& count, int c, int32_t code, int side) {
+  switch (code) {
+    case W_PAWN:
+      white_pawn(list, count, c);
+      break;
+    case B_PAWN:
+      black_pawn(list, count, c);
+      break;
+    case W_KNIGHT:
+    case B_KNIGHT:
+      steps(list, count, c, KNIGHT_STEPS, 8, side);
+      break;
+    case W_KING:
+    case B_KING:
+      steps(list, count, c, KING_STEPS, 8, side);
+      if (!captures_only) castling(list, count, side);
+      break;
+    case W_ROOK:
+    case B_ROOK:
+      slides(list, count, c, ROOK_RAYS, 4, side);
+      break;
+    case W_QUEEN:
+    case B_QUEEN:
+      slides(list, count, c, QUEEN_RAYS, 8, side);
+      break;
+    case W_BISHOP:
+    case B_BISHOP:
+      slides(list, count, c, BISHOP_RAYS, 4, side);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void generate_moves(Move* list, int32_t& count) {
@@ -137,23 +176,12 @@ void generate_moves(Move* list, int32_t& count) {
     if (c == 0) continue;
     const int32_t code = cells[c];
     if ((code & 1) != side) continue;
-    switch (code) {
-      case W_PAWN: white_pawn(list, count, c); break;
-      case B_PAWN: black_pawn(list, count, c); break;
-      case W_KNIGHT:
-      case B_KNIGHT: steps(list, count, c, KNIGHT_STEPS, 8, side); break;
-      case W_KING:
-      case B_KING:
-        steps(list, count, c, KING_STEPS, 8, side);
-        if (!captures_only) castling(list, count, side);
-        break;
-      case W_ROOK:
-      case B_ROOK: slides(list, count, c, ROOK_RAYS, 4, side); break;
-      case W_QUEEN:
-      case B_QUEEN: slides(list, count, c, QUEEN_RAYS, 8, side); break;
-      case W_BISHOP:
-      case B_BISHOP: slides(list, count, c, BISHOP_RAYS, 4, side); break;
-      default: break;
-    }
+    piece_moves(list, count, c, code, side);
   }
+}
+
+void generate_piece_moves(int cell, Move* list, int32_t& count) {
+  const int32_t code = pos.cells[cell];
+  if (is_piece(code) && (code & 1) == pos.to_move)
+    piece_moves(list, count, cell, code, pos.to_move);
 }

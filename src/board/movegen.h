@@ -12,3 +12,7 @@ extern bool captures_only;
 // Appends the pseudo-legal moves of the side to move at list[count...],
 // raising count; fills every field of each Move but captured_slot.
 void generate_moves(Move* list, int32_t& count);
+
+// Appends the moves that generate_moves gives the piece on cell, when it is
+// one of the side to move's; at most 27 plus two castlings.
+void generate_piece_moves(int cell, Move* list, int32_t& count);

@@ -64,36 +64,183 @@ struct Pins {
   }
 };
 
+constexpr int KNIGHT_JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+constexpr int BISHOP_LINES[4] = {13, -13, 11, -11};
+constexpr int ROOK_LINES[4] = {12, -12, 1, -1};
+
+inline bool is_enemy(int32_t code, int side) {
+  return code != OFFBOARD && code != EMPTY && (code & 1) != side;
+}
+
+// Legal moves along the rays of a slider; a pinned one keeps to its line.
+inline int64_t slider_count(int c, const int* rays, int n, int side, int pin) {
+  const int32_t* cells = pos.cells;
+  int64_t legal = 0;
+  for (int i = 0; i < n; i++) {
+    const int d = rays[i];
+    if (pin != 0 && d != pin && d != -pin) continue;
+    int to = c + d;
+    while (cells[to] == EMPTY) {
+      legal++;
+      to += d;
+    }
+    legal += is_enemy(cells[to], side);
+  }
+  return legal;
+}
+
+// Legal moves of the side to move, which is not in check, counted by the
+// generator's rules without writing a list.
+int64_t count_legal_not_in_check(int king, int side, const Pins& pins) {
+  const int32_t* cells = pos.cells;
+  const int enemy = side ^ 1;
+  const int up = side == WHITE ? 12 : -12;
+  const int captures[2] = {side == WHITE ? 13 : -13, side == WHITE ? 11 : -11};
+  const int32_t enemy_pawn = side == WHITE ? B_PAWN : W_PAWN;
+  // The mover's pieces first, without a branch per slot: the colours of the
+  // slots alternate too irregularly for branches to be guessed well. The
+  // order of the count does not matter. Cell 0 holds OFFBOARD, of colour 0.
+  int own[32];
+  int n = 0;
+  for (int s = 1; s <= pos.occupant_count; s++) {
+    const int c = pos.occupants[s];
+    own[n] = c;
+    n += c != 0 && (cells[c] & 1) == side;
+  }
+  int64_t legal = 0;
+  for (int k = 0; k < n; k++) {
+    const int c = own[k];
+    const int32_t code = cells[c];
+    int pin = 0;
+    for (int i = 0; i < pins.count; i++)
+      if (pins.cell[i] == c) pin = pins.dir[i];
+    // A pinned piece's move is legal when its target stays on the pin line.
+    auto on_line = [&](int to) { return pin == 0 || LINES.dir[to - king + 143] == pin; };
+    switch (code) {
+      case W_PAWN:
+      case B_PAWN: {
+        const bool home = side == WHITE ? c >= 38 && c <= 49 : c >= 98 && c <= 109;
+        const int per_move = (side == WHITE ? c >= 98 && c <= 109 : c >= 38 && c <= 49) ? 4 : 1;
+        if (cells[c + up] == EMPTY) {
+          if (on_line(c + up)) legal += per_move;
+          if (home && cells[c + 2 * up] == EMPTY && on_line(c + 2 * up)) legal++;
+        }
+        for (int d : captures) {
+          if (is_enemy(cells[c + d], side) && on_line(c + d)) legal += per_move;
+          if (c + d == pos.ep_target) {
+            const Move m{1,
+                         static_cast<uint8_t>(c),
+                         static_cast<uint8_t>(c + d),
+                         static_cast<uint8_t>(enemy_pawn),
+                         0,
+                         0,
+                         0};
+            legal += legal_before_move(m, king, false);
+          }
+        }
+        break;
+      }
+      case W_KNIGHT:
+      case B_KNIGHT:
+        if (pin != 0) break;  // a knight always leaves its line
+        for (int d : KNIGHT_JUMPS) {
+          const int32_t target = cells[c + d];
+          legal += target == EMPTY || is_enemy(target, side);
+        }
+        break;
+      case W_BISHOP:
+      case B_BISHOP:
+        legal += slider_count(c, BISHOP_LINES, 4, side, pin);
+        break;
+      case W_ROOK:
+      case B_ROOK:
+        legal += slider_count(c, ROOK_LINES, 4, side, pin);
+        break;
+      case W_QUEEN:
+      case B_QUEEN:
+        legal += slider_count(c, QUEEN_LINES, 8, side, pin);
+        break;
+      case W_KING:
+      case B_KING: {
+        for (int d : QUEEN_LINES) {
+          const int32_t target = cells[c + d];
+          if ((target == EMPTY || is_enemy(target, side)) && !attacked_by(c + d, enemy)) legal++;
+        }
+        // Castling, under the generator's conditions, tested as the move itself.
+        const int home = side == WHITE ? 30 : 114;
+        if (c != home || pos.touches[home] != 0) break;
+        const int32_t rook = side == WHITE ? W_ROOK : B_ROOK;
+        const uint8_t kinds[2] = {static_cast<uint8_t>(side == WHITE ? 1 : 3),
+                                  static_cast<uint8_t>(side == WHITE ? 2 : 4)};
+        if (pos.touches[home + 3] == 0 && cells[home + 3] == rook && cells[home + 1] == EMPTY &&
+            cells[home + 2] == EMPTY) {
+          const Move m{
+              0, static_cast<uint8_t>(home), static_cast<uint8_t>(home + 2), EMPTY, 0, kinds[0], 0};
+          legal += legal_before_move(m, king, false);
+        }
+        if (pos.touches[home - 4] == 0 && cells[home - 4] == rook && cells[home - 1] == EMPTY &&
+            cells[home - 2] == EMPTY && cells[home - 3] == EMPTY) {
+          const Move m{
+              0, static_cast<uint8_t>(home), static_cast<uint8_t>(home - 2), EMPTY, 0, kinds[1], 0};
+          legal += legal_before_move(m, king, false);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return legal;
+}
+
+// What making and taking back every generated move would leave in slot 0 of
+// occupants: the to cell of the last quiet move of the list, 0 when the last
+// such move is en passant, the old value when every move captures. Returns
+// false when the side to move has no moves at all.
+bool settle_slot_zero() {
+  bool any = false;
+  for (int s = pos.occupant_count; s >= 1; s--) {
+    const int c = pos.occupants[s];
+    if (c == 0) continue;
+    Move moves[32];
+    int32_t n = 0;
+    generate_piece_moves(c, moves, n);
+    any = any || n > 0;
+    for (int i = n - 1; i >= 0; i--) {
+      if (moves[i].ep_capture == 1) {
+        pos.occupants[0] = 0;
+        return true;
+      }
+      if (moves[i].captured == EMPTY) {
+        pos.occupants[0] = moves[i].to;
+        return true;
+      }
+    }
+  }
+  return any;
+}
+
 // The last level, counted without making the moves. It leaves behind the
 // same values that making and taking back every move would: the key and the
-// fifty-move count in the entries of this ply, and in slot 0 of occupants
-// what the last quiet or en-passant move of the list put there.
+// fifty-move count in the entries of this ply, and slot 0 of occupants.
 int64_t count_last_level() {
+  const int side = pos.to_move;
+  const int king = side == WHITE ? pos.white_king : pos.black_king;
+  const bool in_check = attacked_by(king, side ^ 1);
+  if (!captures_only && !in_check) {
+    if (!settle_slot_zero()) return 0;
+    pos.key_history[pos.key_history_len] = pos.pos_key;
+    pos.quiet_plies_at[pos.cur_ply] = pos.quiet_plies;
+    return count_legal_not_in_check(king, side, Pins(king, side));
+  }
   Move list[MOVE_LIST_CAPACITY];
   int32_t count = 0;
   generate_moves(list, count);
   if (count == 0) return 0;
   pos.key_history[pos.key_history_len] = pos.pos_key;
   pos.quiet_plies_at[pos.cur_ply] = pos.quiet_plies;
-  const int side = pos.to_move;
-  const int king = side == WHITE ? pos.white_king : pos.black_king;
   int64_t legal = 0;
-  if (attacked_by(king, side ^ 1)) {
-    for (int i = 0; i < count; i++) legal += legal_before_move(list[i], king, true);
-  } else {
-    const Pins pins(king, side);
-    for (int i = 0; i < count; i++) {
-      const Move& m = list[i];
-      if (m.from == king) {
-        legal +=
-            m.castle_kind != 0 ? legal_before_move(m, king, false) : !attacked_by(m.to, side ^ 1);
-      } else if (m.ep_capture != 0) {
-        legal += legal_before_move(m, king, false);
-      } else {
-        legal += pins.allows(m, king);
-      }
-    }
-  }
+  for (int i = 0; i < count; i++) legal += legal_before_move(list[i], king, in_check);
   for (int i = count - 1; i >= 0; i--) {
     if (list[i].ep_capture == 1) {
       pos.occupants[0] = 0;
