@@ -301,4 +301,42 @@ TEST_F(MoveGen, CrowdedPositionsStayWithinTheList) {
   }
 }
 
+// Boards no game can reach (a damaged saved game): more pieces than the
+// piece list or the move list was sized for. Nothing is written past either.
+TEST_F(MoveGen, OverfullBoardsStayWithinTheLists) {
+  struct Case {
+    int white_queens, black_queens;
+    bool moves;  // whether the slotted pieces have any moves
+  };
+  const Case cases[] = {{30, 0, true}, {31, 1, true}, {40, 20, false}};
+  for (const Case& k : cases) {
+    ASSERT_TRUE(set_position_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+    int placed_white = 0, placed_black = 0;
+    for (int c = 26; c <= 117; ++c) {
+      if (!is_playing_cell(c) || pos.cells[c] != EMPTY) continue;
+      if (placed_white < k.white_queens) {
+        pos.cells[c] = W_QUEEN;
+        ++placed_white;
+      } else if (placed_black < k.black_queens) {
+        pos.cells[c] = B_QUEEN;
+        ++placed_black;
+      }
+    }
+    const int32_t to_move = pos.to_move;
+    rebuild_occupants();
+    EXPECT_LE(pos.occupant_count, 32);
+    EXPECT_EQ(pos.to_move, to_move);
+    constexpr int GUARD = 64;
+    static Move buffer[MOVE_LIST_CAPACITY + GUARD];
+    std::memset(buffer, 0xA5, sizeof buffer);
+    int32_t count = 0;
+    generate_moves(buffer, count);
+    EXPECT_EQ(count > 0, k.moves);
+    ASSERT_LE(count, MOVE_LIST_CAPACITY);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer + count);
+    for (size_t b = 0; b < sizeof(Move) * (MOVE_LIST_CAPACITY + GUARD - count); ++b)
+      ASSERT_EQ(bytes[b], 0xA5) << "byte " << b;
+  }
+}
+
 }  // namespace

@@ -125,7 +125,9 @@ void play_move(Move* list, int index) {
         pos.castled_black = 4;
       }
       break;
-    default: pos.cells[t] = p; break;
+    default:
+      pos.cells[t] = p;
+      break;
   }
 
   pos.touches[t]++;
@@ -178,11 +180,24 @@ void undo_move(Move* list, int index) {
       else
         pos.black_king = f;
       switch (m.castle_kind) {
-        case 1: unmove_rook(W_ROOK, 33, 31); pos.castled_white = 0; break;
-        case 2: unmove_rook(W_ROOK, 26, 29); pos.castled_white = 0; break;
-        case 3: unmove_rook(B_ROOK, 117, 115); pos.castled_black = 0; break;
-        case 4: unmove_rook(B_ROOK, 110, 113); pos.castled_black = 0; break;
-        default: break;
+        case 1:
+          unmove_rook(W_ROOK, 33, 31);
+          pos.castled_white = 0;
+          break;
+        case 2:
+          unmove_rook(W_ROOK, 26, 29);
+          pos.castled_white = 0;
+          break;
+        case 3:
+          unmove_rook(B_ROOK, 117, 115);
+          pos.castled_black = 0;
+          break;
+        case 4:
+          unmove_rook(B_ROOK, 110, 113);
+          pos.castled_black = 0;
+          break;
+        default:
+          break;
       }
       break;
     default:

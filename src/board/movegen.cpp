@@ -6,6 +6,8 @@ bool captures_only = false;
 
 namespace {
 
+constexpr int MAX_PIECE_MOVES = 27;  // a queen in the open; a king 10, a pawn 12
+
 constexpr int KNIGHT_STEPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
 constexpr int KING_STEPS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
 constexpr int BISHOP_RAYS[4] = {13, -13, 11, -11};
@@ -176,6 +178,9 @@ void generate_moves(Move* list, int32_t& count) {
     if (c == 0) continue;
     const int32_t code = cells[c];
     if ((code & 1) != side) continue;
+    // Sixteen pieces a side never fill the list; a board with more (which
+    // only a damaged saved game could hold) loses its surplus moves instead.
+    if (count > MOVE_LIST_CAPACITY - MAX_PIECE_MOVES) break;
     piece_moves(list, count, c, code, side);
   }
 }

@@ -10,7 +10,9 @@
 extern bool captures_only;
 
 // Appends the pseudo-legal moves of the side to move at list[count...],
-// raising count; fills every field of each Move but captured_slot.
+// raising count; fills every field of each Move but captured_slot. The list
+// has MOVE_LIST_CAPACITY entries; a board with more pieces than a game can
+// have stops short of its end instead of passing it.
 void generate_moves(Move* list, int32_t& count);
 
 // Appends the moves that generate_moves gives the piece on cell, when it is

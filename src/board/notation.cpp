@@ -16,14 +16,23 @@ void coord_text(const Move& move, char* text) {
   }
   const char* format = "%c%d%c%d";
   switch (move.promoted) {
-    case 0: break;
+    case 0:
+      break;
     case W_KNIGHT:
-    case B_KNIGHT: format = "%c%d%c%dn"; break;
+    case B_KNIGHT:
+      format = "%c%d%c%dn";
+      break;
     case W_ROOK:
-    case B_ROOK: format = "%c%d%c%dr"; break;
+    case B_ROOK:
+      format = "%c%d%c%dr";
+      break;
     case W_BISHOP:
-    case B_BISHOP: format = "%c%d%c%db"; break;
-    default: format = "%c%d%c%dq"; break;
+    case B_BISHOP:
+      format = "%c%d%c%db";
+      break;
+    default:
+      format = "%c%d%c%dq";
+      break;
   }
   snprintf(text, 6, format, 'a' + file_of(move.from), rank_of(move.from) + 1,
            'a' + file_of(move.to), rank_of(move.to) + 1);
@@ -70,15 +79,21 @@ bool is_castle_letter(int c) { return c == '0' || c == 'O' || c == 'o'; }
 int piece_of_letter(int c) {
   switch (c) {
     case 'K':
-    case 'k': return 2;
+    case 'k':
+      return 2;
     case 'Q':
-    case 'q': return 3;
+    case 'q':
+      return 3;
     case 'R':
-    case 'r': return 4;
+    case 'r':
+      return 4;
     case 'N':
-    case 'n': return 5;
-    case 'B': return 6;
-    default: return 0;
+    case 'n':
+      return 5;
+    case 'B':
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -89,12 +104,18 @@ constexpr int KIND_KING = 2, KIND_QUEEN = 3, KIND_ROOK = 4, KIND_KNIGHT = 5, KIN
 int32_t piece_code(int kind, int side) {
   const bool w = side == WHITE;
   switch (kind) {
-    case KIND_KING: return w ? W_KING : B_KING;
-    case KIND_QUEEN: return w ? W_QUEEN : B_QUEEN;
-    case KIND_ROOK: return w ? W_ROOK : B_ROOK;
-    case KIND_KNIGHT: return w ? W_KNIGHT : B_KNIGHT;
-    case KIND_BISHOP: return w ? W_BISHOP : B_BISHOP;
-    default: return w ? W_PAWN : B_PAWN;
+    case KIND_KING:
+      return w ? W_KING : B_KING;
+    case KIND_QUEEN:
+      return w ? W_QUEEN : B_QUEEN;
+    case KIND_ROOK:
+      return w ? W_ROOK : B_ROOK;
+    case KIND_KNIGHT:
+      return w ? W_KNIGHT : B_KNIGHT;
+    case KIND_BISHOP:
+      return w ? W_BISHOP : B_BISHOP;
+    default:
+      return w ? W_PAWN : B_PAWN;
   }
 }
 

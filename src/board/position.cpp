@@ -55,7 +55,9 @@ void rebuild_occupants() {
   int n = 0;
   for (int c = 26; c <= 117; c++) {
     int32_t code = pos.cells[c];
-    if (code != OFFBOARD && code != EMPTY) {
+    // No real position holds more than 32 pieces; the test keeps a damaged
+    // board from writing past the list.
+    if (code != OFFBOARD && code != EMPTY && n < 32) {
       n++;
       pos.occupants[n] = c;
       pos.slot_of[c] = n;

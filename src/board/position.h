@@ -50,7 +50,8 @@ extern const int32_t initial_board[BOARD_CELLS];
 // per-game settings (captures_only, show_thinking, the time control).
 void setup_new_game();
 
-// Rebuilds occupants, slot_of and occupant_count from cells.
+// Rebuilds occupants, slot_of and occupant_count from cells. Pieces beyond
+// the 32nd (only a damaged board has them) get no slot.
 void rebuild_occupants();
 
 // Prints the board, from White's side when side is odd, else from Black's.
