@@ -94,100 +94,92 @@ inline int64_t slider_count(int c, const int* rays, int n, int side, int pin) {
 int64_t count_legal_not_in_check(int king, int side, const Pins& pins) {
   const int32_t* cells = pos.cells;
   const int enemy = side ^ 1;
+  // The mover's pieces sorted by kind (pawn 1, knight 2, king 3, rook 4,
+  // queen 5, bishop 6), without a branch per slot: the colours of the slots
+  // alternate too irregularly for branches to be guessed well, and the order
+  // of the count does not matter. Cell 0 holds OFFBOARD, kind 0.
+  int by_kind[8][32];
+  int found[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int s = 1; s <= pos.occupant_count; s++) {
+    const int c = pos.occupants[s];
+    const int32_t code = cells[c];
+    const int kind = (code + 1) >> 1;
+    by_kind[kind][found[kind]] = c;
+    found[kind] += c != 0 && (code & 1) == side;
+  }
+  // Whether a target cell can be entered: empty or the enemy's.
+  auto open = [side](int32_t code) {
+    return code == EMPTY || (is_piece(code) && (code & 1) != side);
+  };
+  auto pin_of = [&pins](int c) {
+    for (int i = 0; i < pins.count; i++)
+      if (pins.cell[i] == c) return pins.dir[i];
+    return 0;
+  };
+  int64_t legal = 0;
+
   const int up = side == WHITE ? 12 : -12;
   const int captures[2] = {side == WHITE ? 13 : -13, side == WHITE ? 11 : -11};
   const int32_t enemy_pawn = side == WHITE ? B_PAWN : W_PAWN;
-  // The mover's pieces first, without a branch per slot: the colours of the
-  // slots alternate too irregularly for branches to be guessed well. The
-  // order of the count does not matter. Cell 0 holds OFFBOARD, of colour 0.
-  int own[32];
-  int n = 0;
-  for (int s = 1; s <= pos.occupant_count; s++) {
-    const int c = pos.occupants[s];
-    own[n] = c;
-    n += c != 0 && (cells[c] & 1) == side;
-  }
-  int64_t legal = 0;
-  for (int k = 0; k < n; k++) {
-    const int c = own[k];
-    const int32_t code = cells[c];
-    int pin = 0;
-    for (int i = 0; i < pins.count; i++)
-      if (pins.cell[i] == c) pin = pins.dir[i];
+  for (int k = 0; k < found[1]; k++) {
+    const int c = by_kind[1][k];
+    const int pin = pin_of(c);
     // A pinned piece's move is legal when its target stays on the pin line.
     auto on_line = [&](int to) { return pin == 0 || LINES.dir[to - king + 143] == pin; };
-    switch (code) {
-      case W_PAWN:
-      case B_PAWN: {
-        const bool home = side == WHITE ? c >= 38 && c <= 49 : c >= 98 && c <= 109;
-        const int per_move = (side == WHITE ? c >= 98 && c <= 109 : c >= 38 && c <= 49) ? 4 : 1;
-        if (cells[c + up] == EMPTY) {
-          if (on_line(c + up)) legal += per_move;
-          if (home && cells[c + 2 * up] == EMPTY && on_line(c + 2 * up)) legal++;
-        }
-        for (int d : captures) {
-          if (is_enemy(cells[c + d], side) && on_line(c + d)) legal += per_move;
-          if (c + d == pos.ep_target) {
-            const Move m{1,
-                         static_cast<uint8_t>(c),
-                         static_cast<uint8_t>(c + d),
-                         static_cast<uint8_t>(enemy_pawn),
-                         0,
-                         0,
-                         0};
-            legal += legal_before_move(m, king, false);
-          }
-        }
-        break;
+    const bool home = side == WHITE ? c >= 38 && c <= 49 : c >= 98 && c <= 109;
+    const int per_move = (side == WHITE ? c >= 98 && c <= 109 : c >= 38 && c <= 49) ? 4 : 1;
+    if (cells[c + up] == EMPTY) {
+      if (on_line(c + up)) legal += per_move;
+      if (home && cells[c + 2 * up] == EMPTY && on_line(c + 2 * up)) legal++;
+    }
+    for (int d : captures) {
+      const int32_t target = cells[c + d];
+      if (is_piece(target) && (target & 1) != side && on_line(c + d)) legal += per_move;
+      if (c + d == pos.ep_target) {
+        const Move m{1,
+                     static_cast<uint8_t>(c),
+                     static_cast<uint8_t>(c + d),
+                     static_cast<uint8_t>(enemy_pawn),
+                     0,
+                     0,
+                     0};
+        legal += legal_before_move(m, king, false);
       }
-      case W_KNIGHT:
-      case B_KNIGHT:
-        if (pin != 0) break;  // a knight always leaves its line
-        for (int d : KNIGHT_JUMPS) {
-          const int32_t target = cells[c + d];
-          legal += target == EMPTY || is_enemy(target, side);
-        }
-        break;
-      case W_BISHOP:
-      case B_BISHOP:
-        legal += slider_count(c, BISHOP_LINES, 4, side, pin);
-        break;
-      case W_ROOK:
-      case B_ROOK:
-        legal += slider_count(c, ROOK_LINES, 4, side, pin);
-        break;
-      case W_QUEEN:
-      case B_QUEEN:
-        legal += slider_count(c, QUEEN_LINES, 8, side, pin);
-        break;
-      case W_KING:
-      case B_KING: {
-        for (int d : QUEEN_LINES) {
-          const int32_t target = cells[c + d];
-          if ((target == EMPTY || is_enemy(target, side)) && !attacked_by(c + d, enemy)) legal++;
-        }
-        // Castling, under the generator's conditions, tested as the move itself.
-        const int home = side == WHITE ? 30 : 114;
-        if (c != home || pos.touches[home] != 0) break;
-        const int32_t rook = side == WHITE ? W_ROOK : B_ROOK;
-        const uint8_t kinds[2] = {static_cast<uint8_t>(side == WHITE ? 1 : 3),
-                                  static_cast<uint8_t>(side == WHITE ? 2 : 4)};
-        if (pos.touches[home + 3] == 0 && cells[home + 3] == rook && cells[home + 1] == EMPTY &&
-            cells[home + 2] == EMPTY) {
-          const Move m{
-              0, static_cast<uint8_t>(home), static_cast<uint8_t>(home + 2), EMPTY, 0, kinds[0], 0};
-          legal += legal_before_move(m, king, false);
-        }
-        if (pos.touches[home - 4] == 0 && cells[home - 4] == rook && cells[home - 1] == EMPTY &&
-            cells[home - 2] == EMPTY && cells[home - 3] == EMPTY) {
-          const Move m{
-              0, static_cast<uint8_t>(home), static_cast<uint8_t>(home - 2), EMPTY, 0, kinds[1], 0};
-          legal += legal_before_move(m, king, false);
-        }
-        break;
-      }
-      default:
-        break;
+    }
+  }
+  for (int k = 0; k < found[2]; k++) {
+    const int c = by_kind[2][k];
+    if (pin_of(c) != 0) continue;  // a knight always leaves its line
+    for (int d : KNIGHT_JUMPS) legal += open(cells[c + d]);
+  }
+  for (int k = 0; k < found[6]; k++)
+    legal += slider_count(by_kind[6][k], BISHOP_LINES, 4, side, pin_of(by_kind[6][k]));
+  for (int k = 0; k < found[4]; k++)
+    legal += slider_count(by_kind[4][k], ROOK_LINES, 4, side, pin_of(by_kind[4][k]));
+  for (int k = 0; k < found[5]; k++)
+    legal += slider_count(by_kind[5][k], QUEEN_LINES, 8, side, pin_of(by_kind[5][k]));
+
+  for (int k = 0; k < found[3]; k++) {
+    const int c = by_kind[3][k];
+    for (int d : QUEEN_LINES)
+      if (open(cells[c + d]) && !attacked_by(c + d, enemy)) legal++;
+    // Castling, under the generator's conditions, tested as the move itself.
+    const int home = side == WHITE ? 30 : 114;
+    if (c != home || pos.touches[home] != 0) continue;
+    const int32_t rook = side == WHITE ? W_ROOK : B_ROOK;
+    const uint8_t kinds[2] = {static_cast<uint8_t>(side == WHITE ? 1 : 3),
+                              static_cast<uint8_t>(side == WHITE ? 2 : 4)};
+    if (pos.touches[home + 3] == 0 && cells[home + 3] == rook && cells[home + 1] == EMPTY &&
+        cells[home + 2] == EMPTY) {
+      const Move m{
+          0, static_cast<uint8_t>(home), static_cast<uint8_t>(home + 2), EMPTY, 0, kinds[0], 0};
+      legal += legal_before_move(m, king, false);
+    }
+    if (pos.touches[home - 4] == 0 && cells[home - 4] == rook && cells[home - 1] == EMPTY &&
+        cells[home - 2] == EMPTY && cells[home - 3] == EMPTY) {
+      const Move m{
+          0, static_cast<uint8_t>(home), static_cast<uint8_t>(home - 2), EMPTY, 0, kinds[1], 0};
+      legal += legal_before_move(m, king, false);
     }
   }
   return legal;
