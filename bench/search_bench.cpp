@@ -1,0 +1,59 @@
+// Search speed: the move choice's iterative deepening to a fixed number of
+// iterations on fixed positions, from a freshly zeroed table each time, so
+// that every run searches exactly the same nodes.
+#include <benchmark/benchmark.h>
+
+#include "board/position.h"
+#include "fen.h"
+#include "hash/tt.h"
+#include "search/clock.h"
+#include "search/search.h"
+
+namespace {
+
+void run_search(benchmark::State& state, const char* fen) {
+  if (!set_position_from_fen(fen)) {
+    state.SkipWithError("bad FEN");
+    return;
+  }
+  clocks.show_thinking = false;
+  tt.tt_megabytes = 0;
+  tt_allocate();
+  const Position start = pos;
+  const int iterations = static_cast<int>(state.range(0));
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pos = start;
+    tt_allocate();  // a zeroed table: the same search every run
+    state.ResumeTiming();
+    search_fixed_iterations(iterations);
+    nodes = search.nodes_searched;
+    benchmark::DoNotOptimize(nodes);
+  }
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SearchOpening(benchmark::State& state) {
+  run_search(state, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+}
+BENCHMARK(BM_SearchOpening)->Arg(7)->Unit(benchmark::kMillisecond);
+
+void BM_SearchMiddlegame(benchmark::State& state) {
+  run_search(state, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+}
+BENCHMARK(BM_SearchMiddlegame)->Arg(6)->Unit(benchmark::kMillisecond);
+
+void BM_SearchQueensGambit(benchmark::State& state) {
+  run_search(state, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
+}
+BENCHMARK(BM_SearchQueensGambit)->Arg(7)->Unit(benchmark::kMillisecond);
+
+void BM_SearchEndgame(benchmark::State& state) {
+  run_search(state, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
+}
+BENCHMARK(BM_SearchEndgame)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
