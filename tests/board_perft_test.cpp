@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "board/perft.h"
@@ -201,6 +202,46 @@ TEST(Perft, LeavesTheSameBytesAsMakingEveryMove) {
       perft(depth);
       EXPECT_EQ(perft_nodes, nodes) << k.fen << " depth " << depth;
       EXPECT_EQ(std::memcmp(&pos, &expected, sizeof pos), 0) << k.fen << " depth " << depth;
+    }
+  }
+}
+
+// The same along random games: positions with pins, checks, promotions and
+// en passant that no fixed table lists.
+TEST(Perft, AgreesWithMakingEveryMoveAlongRandomGames) {
+  const char* starts[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+  };
+#ifdef GRELM_SLOW_BUILD
+  constexpr int DEPTH = 2;
+#else
+  constexpr int DEPTH = 3;
+#endif
+  std::mt19937 random(77);
+  static Position start, expected;
+  for (const char* fen : starts) {
+    ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+    std::string line;
+    for (int ply = 0; ply < 60; ++ply) {
+      if (ply % 6 == 0) {
+        start = pos;
+        int64_t nodes = 0;
+        reference_perft(DEPTH, nodes);
+        expected = pos;
+        pos = start;
+        perft_nodes = 0;
+        perft(DEPTH);
+        ASSERT_EQ(perft_nodes, nodes) << fen << " after " << line;
+        ASSERT_EQ(std::memcmp(&pos, &expected, sizeof pos), 0) << fen << " after " << line;
+      }
+      const std::vector<std::string> legal = legal_texts();
+      if (legal.empty()) break;
+      const std::string pick = legal[random() % legal.size()];
+      line += pick + " ";
+      ASSERT_TRUE(play_game_move(pick.c_str()));
     }
   }
 }
