@@ -68,6 +68,7 @@ void play_in_line(const char* text) {
 // the evaluation moves them; when such a change is intended, update the row.
 
 struct Signature {
+  const char* name;
   const char* fen;
   int iterations;
   const char* best;
@@ -75,6 +76,8 @@ struct Signature {
   int nodes;
   int result;
 };
+
+void PrintTo(const Signature& s, std::ostream* out) { *out << s.name << " (" << s.fen << ")"; }
 
 class SignatureTest : public ::testing::TestWithParam<Signature> {};
 
@@ -94,20 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, SignatureTest,
     ::testing::Values(
         // Opening, middlegame and endgame.
-        Signature{START, 5, "d2d4", 10, 23125, 0}, Signature{KIWIPETE, 4, "d5e6", -6, 144398, 0},
-        Signature{"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 5, "f1d3",
+        Signature{"Opening", START, 5, "d2d4", 10, 23125, 0},
+        Signature{"Middlegame", KIWIPETE, 4, "d5e6", -6, 144398, 0},
+        Signature{"QueensGambit",
+                  "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 5, "f1d3",
                   -225, 54762, 0},
-        Signature{"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 7, "b4f4", -10, 123042, 0},
+        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 7, "b4f4", -10,
+                  123042, 0},
         // Mates: in one at the root sets the result with the move; in two
         // comes back as a mate score with the result still open.
-        Signature{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "d1d8", 999998, 494, 3},
-        Signature{"3k4/8/3K4/8/8/8/8/2Q5 w - - 0 1", 6, "c1c7", 999996, 87090, 0},
+        Signature{"BackRankMateInOne", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "d1d8", 999998,
+                  494, 3},
+        Signature{"QueenMateInTwo", "3k4/8/3K4/8/8/8/8/2Q5 w - - 0 1", 6, "c1c7", 999996, 87090, 0},
         // Queens checking each other: check extensions all along the lines.
-        Signature{"6k1/5q2/8/8/8/8/5Q2/6K1 w - - 0 1", 6, "f2c5", 0, 96349, 0},
+        Signature{"QueensChecking", "6k1/5q2/8/8/8/8/5Q2/6K1 w - - 0 1", 6, "f2c5", 0, 96349, 0},
         // No legal move: no move, no node, the result only.
-        Signature{"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3, "xxxx", 0, 0,
-                  2},
-        Signature{"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 3, "xxxx", 0, 0, 1}));
+        Signature{"WhiteMated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3,
+                  "xxxx", 0, 0, 2},
+        Signature{"BlackStalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 3, "xxxx", 0, 0, 1}),
+    [](const ::testing::TestParamInfo<Signature>& info) { return std::string(info.param.name); });
 
 // The developer tool runs exactly this search and prints its thinking lines.
 TEST(SearchToolTest, PrintsThinkingAndSignature) {
