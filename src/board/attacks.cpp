@@ -4,34 +4,42 @@
 
 namespace {
 
+constexpr uint32_t bit(int32_t code) { return 1u << code; }
+
 // Scans outward from the cell: four lines, four diagonals, the knight cells.
-// The frame ends every line, so no bounds are tested.
+// The frame ends every line, so no bounds are tested. Each test of a cell's
+// piece is one look-up in a set of piece codes.
 template <int32_t KING, int32_t QUEEN, int32_t ROOK, int32_t BISHOP, int32_t KNIGHT, int32_t PAWN,
           int PAWN_A, int PAWN_B>
 bool attacked(int cell) {
   const int32_t* cells = pos.cells;
+  constexpr uint32_t NEAR_LINE = bit(KING) | bit(ROOK) | bit(QUEEN);
+  constexpr uint32_t FAR_LINE = bit(ROOK) | bit(QUEEN);
+  constexpr uint32_t NEAR_DIAGONAL = bit(KING) | bit(QUEEN) | bit(BISHOP);
+  constexpr uint32_t FAR_DIAGONAL = bit(QUEEN) | bit(BISHOP);
   static constexpr int LINES[4] = {12, -12, 1, -1};
   for (int d : LINES) {
     int c = cell + d;
     int32_t p = cells[c];
-    if (p == KING || p == ROOK || p == QUEEN) return true;
+    if ((NEAR_LINE >> p) & 1) return true;
     while (p == EMPTY) {
       c += d;
       p = cells[c];
-      if (p == ROOK || p == QUEEN) return true;
     }
+    if ((FAR_LINE >> p) & 1) return true;
   }
-  static constexpr int DIAGONALS[4] = {11, -11, 13, -13};
-  for (int d : DIAGONALS) {
+  // The pawn attacks from the two diagonals it captures along.
+  static constexpr int DIAGONALS[4] = {PAWN_A, PAWN_B, -PAWN_A, -PAWN_B};
+  for (int i = 0; i < 4; i++) {
+    const int d = DIAGONALS[i];
     int c = cell + d;
     int32_t p = cells[c];
-    if (p == KING || p == QUEEN || p == BISHOP) return true;
-    if (p == PAWN && (d == PAWN_A || d == PAWN_B)) return true;
+    if (((i < 2 ? NEAR_DIAGONAL | bit(PAWN) : NEAR_DIAGONAL) >> p) & 1) return true;
     while (p == EMPTY) {
       c += d;
       p = cells[c];
-      if (p == QUEEN || p == BISHOP) return true;
     }
+    if ((FAR_DIAGONAL >> p) & 1) return true;
   }
   static constexpr int JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
   for (int d : JUMPS)
