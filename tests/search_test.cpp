@@ -311,6 +311,22 @@ TEST(AlphaBetaTest, NullMoveOnlyWhereAllowed) {
   }
 }
 
+TEST(AlphaBetaTest, ChecksAreExtendedUpToPlyThirty) {
+  // In check at depth 1: extended at ply 30, so every reply to each of the
+  // three king moves is searched; at ply 31 the king moves go straight to
+  // quiescence, which sees only the rook's capture on h1.
+  const int plies[] = {30, 31};
+  int nodes[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    fresh_search("4k3/8/8/8/8/8/8/r3K2R w - - 0 1");
+    pos.cur_ply = plies[i];
+    alpha_beta(-SCORE_INF, SCORE_INF, 1, true);
+    nodes[i] = search.nodes_searched;
+  }
+  EXPECT_EQ(nodes[1], 3 + 3);
+  EXPECT_GT(nodes[0], 2 * nodes[1]);
+}
+
 TEST(AlphaBetaTest, MateAndStalemateScores) {
   struct Case {
     const char* fen;
