@@ -53,7 +53,7 @@ xvfb-run -a /usr/games/xboard -noGUI \
 awk '
   /^\[White / { white = $2 }
   /^\[Result / {
-    r = $2; gsub(/"/, "", r); games++
+    r = $2; gsub(/[]"]/, "", r); games++
     grelm_white = (white ~ /grelm/)
     if (r == "1-0") { if (grelm_white) win++; else loss++ }
     else if (r == "0-1") { if (grelm_white) loss++; else win++ }
