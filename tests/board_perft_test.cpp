@@ -182,9 +182,11 @@ TEST(Perft, LeavesTheSameBytesAsMakingEveryMove) {
       {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "e2e4"},
       {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", ""},
       {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", ""},
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", ""},  // the last move of the list is en passant
-      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", ""},     // stalemate: moves made, none legal
-      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},   // the list ends with castling
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", ""},
+      {"k7/6pR/8/8/8/8/8/K7 w - - 0 1", ""},        // the list ends with a capture
+      {"4k3/8/4p3/3pP3/8/8/8/4K3 w - d6 0 1", ""},  // and here with en passant
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", ""},       // stalemate: moves made, none legal
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},     // the list ends with castling
   };
   static Position start, expected;
   for (const Case& k : cases) {

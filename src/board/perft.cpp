@@ -1,5 +1,7 @@
 #include "board/perft.h"
 
+#include <optional>
+
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -89,24 +91,32 @@ inline int64_t slider_count(int c, const int* rays, int n, int side, int pin) {
   return legal;
 }
 
-// Legal moves of the side to move, which is not in check, counted by the
-// generator's rules without writing a list.
-int64_t count_legal_not_in_check(int king, int side, const Pins& pins) {
-  const int32_t* cells = pos.cells;
-  const int enemy = side ^ 1;
-  // The mover's pieces sorted by kind (pawn 1, knight 2, king 3, rook 4,
-  // queen 5, bishop 6), without a branch per slot: the colours of the slots
-  // alternate too irregularly for branches to be guessed well, and the order
-  // of the count does not matter. Cell 0 holds OFFBOARD, kind 0.
+// One side's pieces sorted by kind (pawn 1, knight 2, king 3, rook 4, queen
+// 5, bishop 6). They are gathered without a branch per slot: the colours of
+// the slots alternate too irregularly for branches to be guessed well, and
+// the order of a count does not matter. Cell 0 holds OFFBOARD, kind 0.
+struct Army {
   int by_kind[8][32];
   int found[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (int s = 1; s <= pos.occupant_count; s++) {
-    const int c = pos.occupants[s];
-    const int32_t code = cells[c];
-    const int kind = (code + 1) >> 1;
-    by_kind[kind][found[kind]] = c;
-    found[kind] += c != 0 && (code & 1) == side;
+  explicit Army(int side) {
+    const int32_t* cells = pos.cells;
+    for (int s = 1; s <= pos.occupant_count; s++) {
+      const int c = pos.occupants[s];
+      const int32_t code = cells[c];
+      const int kind = (code + 1) >> 1;
+      by_kind[kind][found[kind]] = c;
+      found[kind] += c != 0 && (code & 1) == side;
+    }
   }
+};
+
+// Legal moves of the side to move, which is not in check, counted by the
+// generator's rules without writing a list. army holds its pieces; the one
+// on cell taken, if any, has just been captured.
+int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Army& army,
+                                 int taken) {
+  const int32_t* cells = pos.cells;
+  const int enemy = side ^ 1;
   // Whether a target cell can be entered: empty or the enemy's.
   auto open = [side](int32_t code) {
     return code == EMPTY || (is_piece(code) && (code & 1) != side);
@@ -121,8 +131,9 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins) {
   const int up = side == WHITE ? 12 : -12;
   const int captures[2] = {side == WHITE ? 13 : -13, side == WHITE ? 11 : -11};
   const int32_t enemy_pawn = side == WHITE ? B_PAWN : W_PAWN;
-  for (int k = 0; k < found[1]; k++) {
-    const int c = by_kind[1][k];
+  for (int k = 0; k < army.found[1]; k++) {
+    const int c = army.by_kind[1][k];
+    if (c == taken) continue;
     const int pin = pin_of(c);
     // A pinned piece's move is legal when its target stays on the pin line.
     auto on_line = [&](int to) { return pin == 0 || LINES.dir[to - king + 143] == pin; };
@@ -147,20 +158,27 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins) {
       }
     }
   }
-  for (int k = 0; k < found[2]; k++) {
-    const int c = by_kind[2][k];
-    if (pin_of(c) != 0) continue;  // a knight always leaves its line
+  for (int k = 0; k < army.found[2]; k++) {
+    const int c = army.by_kind[2][k];
+    if (c == taken || pin_of(c) != 0) continue;  // a pinned knight always leaves its line
     for (int d : KNIGHT_JUMPS) legal += open(cells[c + d]);
   }
-  for (int k = 0; k < found[6]; k++)
-    legal += slider_count(by_kind[6][k], BISHOP_LINES, 4, side, pin_of(by_kind[6][k]));
-  for (int k = 0; k < found[4]; k++)
-    legal += slider_count(by_kind[4][k], ROOK_LINES, 4, side, pin_of(by_kind[4][k]));
-  for (int k = 0; k < found[5]; k++)
-    legal += slider_count(by_kind[5][k], QUEEN_LINES, 8, side, pin_of(by_kind[5][k]));
+  struct Slider {
+    int kind;
+    const int* rays;
+    int rays_count;
+  };
+  static constexpr Slider SLIDERS[3] = {
+      {6, BISHOP_LINES, 4}, {4, ROOK_LINES, 4}, {5, QUEEN_LINES, 8}};
+  for (const Slider& sl : SLIDERS) {
+    for (int k = 0; k < army.found[sl.kind]; k++) {
+      const int c = army.by_kind[sl.kind][k];
+      if (c != taken) legal += slider_count(c, sl.rays, sl.rays_count, side, pin_of(c));
+    }
+  }
 
-  for (int k = 0; k < found[3]; k++) {
-    const int c = by_kind[3][k];
+  for (int k = 0; k < army.found[3]; k++) {
+    const int c = army.by_kind[3][k];
     for (int d : QUEEN_LINES)
       if (open(cells[c + d]) && !attacked_by(c + d, enemy)) legal++;
     // Castling, under the generator's conditions, tested as the move itself.
@@ -214,16 +232,26 @@ bool settle_slot_zero() {
 
 // The last level, counted without making the moves. It leaves behind the
 // same values that making and taking back every move would: the key and the
-// fifty-move count in the entries of this ply, and slot 0 of occupants.
-int64_t count_last_level() {
+// fifty-move count in the entries of this ply, and slot 0 of occupants. The
+// caller may pass the pieces of the side to move, gathered before the move
+// that led here (which took the piece on cell taken, 0 for none), and may
+// waive slot 0 when taking that move back writes slot 0 anyway.
+int64_t count_last_level(const Army* army, int taken, bool settle) {
   const int side = pos.to_move;
   const int king = side == WHITE ? pos.white_king : pos.black_king;
   const bool in_check = attacked_by(king, side ^ 1);
   if (!captures_only && !in_check) {
-    if (!settle_slot_zero()) return 0;
+    int64_t legal;
+    if (army != nullptr) {
+      legal = count_legal_not_in_check(king, side, Pins(king, side), *army, taken);
+    } else {
+      legal = count_legal_not_in_check(king, side, Pins(king, side), Army(side), 0);
+    }
+    // A side with no moves at all makes none, so it writes nothing.
+    if ((settle || legal == 0) && !settle_slot_zero()) return 0;
     pos.key_history[pos.key_history_len] = pos.pos_key;
     pos.quiet_plies_at[pos.cur_ply] = pos.quiet_plies;
-    return count_legal_not_in_check(king, side, Pins(king, side));
+    return legal;
   }
   Move list[MOVE_LIST_CAPACITY];
   int32_t count = 0;
@@ -246,15 +274,19 @@ int64_t count_last_level() {
   return legal;
 }
 
+bool history_full() {
+  return pos.key_history_len >= HISTORY_CAPACITY || pos.cur_ply >= HISTORY_CAPACITY;
+}
+
 }  // namespace
 
 void perft(int depth) {
   if (depth <= 0) return;
   // Each level appends to key_history and uses the quiet_plies_at entry of
   // its ply; a level that would pass either table's end counts nothing.
-  if (pos.key_history_len >= HISTORY_CAPACITY || pos.cur_ply >= HISTORY_CAPACITY) return;
+  if (history_full()) return;
   if (depth == 1) {
-    perft_nodes += count_last_level();
+    perft_nodes += count_last_level(nullptr, 0, true);
     return;
   }
   const int32_t saved_ep = pos.ep_target;
@@ -262,15 +294,29 @@ void perft(int depth) {
   Move list[MOVE_LIST_CAPACITY];
   int32_t count = 0;
   generate_moves(list, count);
-  const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
-  const bool in_check = attacked_by(king, pos.to_move ^ 1);
+  const int side = pos.to_move;
+  const int king = side == WHITE ? pos.white_king : pos.black_king;
+  const bool in_check = attacked_by(king, side ^ 1);
+  // One level above the last, the replying side's pieces are gathered once:
+  // a move changes them only by the piece it takes.
+  std::optional<Army> replies;
+  if (depth == 2) replies.emplace(side ^ 1);
   for (int i = 0; i < count; i++) {
-    const bool legal = legal_before_move(list[i], king, in_check);
+    const Move& m = list[i];
+    const bool legal = legal_before_move(m, king, in_check);
     play_move(list, i);
     pos.cur_ply++;
     if (legal) {
       perft_nodes++;
-      perft(depth - 1);
+      if (!replies) {
+        perft(depth - 1);
+      } else if (!history_full()) {
+        const int taken = m.ep_capture == 1     ? (side == WHITE ? m.to - 12 : m.to + 12)
+                          : m.captured != EMPTY ? m.to
+                                                : 0;
+        // Taking back a quiet move puts its to cell in slot 0 in any case.
+        perft_nodes += count_last_level(&*replies, taken, m.captured != EMPTY);
+      }
     }
     pos.cur_ply--;
     undo_move(list, i);
