@@ -365,6 +365,44 @@ TEST_F(PlayCommandTest, EngineMoveReachingFiftyMovesIsAnnounced) {
   EXPECT_EQ(play.played_count, count + 1);
 }
 
+TEST_F(PlayCommandTest, EngineMoveMakingTheThirdOccurrenceIsAnnounced) {
+  // White's only move is Kg1. The position after it is made to have occurred
+  // before in the game, since the last capture or pawn move.
+  struct Case {
+    int earlier;
+    const char* out;
+    int result;
+  } cases[] = {
+      {2, "\nh1g1\n1/2-1/2 {3 fold repetition}\n", 5},
+      {1, "\nh1g1\n", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position_from_fen("1k3r2/8/8/8/8/8/r7/7K w - - 10 60"));
+    tt_allocate();
+    Move only[1];
+    ASSERT_TRUE(generated_move("h1g1", only[0]));
+    const Position root = pos;
+    play_move(only, 0);
+    const HashKey after = pos.pos_key;
+    pos = root;
+    for (uint32_t i = 0; i < 10; ++i) pos.key_history[i] = HashKey{0x1000u + i, 0x2000u + i};
+    pos.key_history[9] = after;
+    if (c.earlier == 2) pos.key_history[7] = after;
+    pos.key_history_len = 10;
+
+    play.book_enabled = false;
+    play.engine_side = WHITE;
+    cmd_level("100 1 0");
+    testing::internal::CaptureStdout();
+    engine_turn();
+    const std::string out = testing::internal::GetCapturedStdout();
+    play.book_enabled = true;
+    EXPECT_EQ(out, c.out) << c.earlier;
+    EXPECT_EQ(pos.game_result, c.result) << c.earlier;
+    EXPECT_EQ(pos.key_history_len, 11);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Two engines play a whole game over pipes: every move checked legal here,
 // the game ending in a result line.
