@@ -1,7 +1,11 @@
 // Perft speed: move generation, the legality test and make/undo together.
 #include <benchmark/benchmark.h>
 
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/perft.h"
+#include "board/position.h"
 #include "fen.h"
 
 namespace {
@@ -33,5 +37,46 @@ void BM_PerftMiddlegame(benchmark::State& state) {
   run_perft(state, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
 }
 BENCHMARK(BM_PerftMiddlegame)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+constexpr const char* MIDDLEGAME =
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// The search's share of the work at each node: generation alone, and each
+// move made, tested and taken back.
+void BM_BoardGenerateMiddlegame(benchmark::State& state) {
+  if (!set_position_from_fen(MIDDLEGAME)) return state.SkipWithError("bad FEN");
+  for (auto _ : state) {
+    MoveList list;
+    generate_moves(list.moves, list.count);
+    benchmark::DoNotOptimize(list.count);
+    benchmark::DoNotOptimize(list.moves[0]);
+  }
+}
+BENCHMARK(BM_BoardGenerateMiddlegame);
+
+void BM_BoardMakeTestUndoEveryMove(benchmark::State& state) {
+  if (!set_position_from_fen(MIDDLEGAME)) return state.SkipWithError("bad FEN");
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (auto _ : state) {
+    int legal = 0;
+    for (int i = 0; i < list.count; i++) {
+      const HashKey key = pos.pos_key;
+      const int32_t ep = pos.ep_target;
+      play_move(list.moves, i);
+      legal += leaves_king_safe(list.moves, i);
+      undo_move(list.moves, i);
+      pos.pos_key = key;
+      pos.ep_target = ep;
+    }
+    benchmark::DoNotOptimize(legal);
+  }
+  state.SetItemsProcessed(state.iterations() * list.count);
+}
+BENCHMARK(BM_BoardMakeTestUndoEveryMove);
 
 }  // namespace
