@@ -100,6 +100,9 @@ int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
   while (pick_best(index, scores, count)) {
     play_move(moves, index);
     ++pos.cur_ply;
+    // The child probes the table first: its slot loads while the legality
+    // test runs.
+    __builtin_prefetch(&tt.tt_table[pos.pos_key.low & tt.tt_mask]);
     const bool legal = leaves_king_safe(moves, index);
     int s = 0;
     if (legal) {
