@@ -192,7 +192,9 @@ TEST(Perft, LeavesTheSameBytesAsMakingEveryMove) {
   for (const Case& k : cases) {
     for (int depth = 1; depth <= 3; ++depth) {
       ASSERT_TRUE(set_position_from_fen(k.fen)) << k.fen;
-      if (*k.game_move) ASSERT_TRUE(play_game_move(k.game_move)) << k.game_move;
+      if (*k.game_move) {
+        ASSERT_TRUE(play_game_move(k.game_move)) << k.game_move;
+      }
       pos.cur_ply = 3;
       pos.occupants[0] = 99;
       start = pos;

@@ -121,6 +121,8 @@ bool legal_on_cells(const Move& m, int king) {
 
 }  // namespace
 
+int line_direction(int from, int to) { return LINES.dir[to - from + 143]; }
+
 bool legal_before_move(const Move& m, int king, bool in_check) {
   if (in_check || m.ep_capture != 0 || m.castle_kind != 0) return legal_on_cells(m, king);
   const int f = m.from, t = m.to;

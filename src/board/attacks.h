@@ -12,6 +12,10 @@ bool mover_in_check();
 // Called after play_move(list, index): true when that move was legal.
 bool leaves_king_safe(const Move* list, int index);
 
+// The step (one of +-1, +-11, +-12, +-13) that leads from one playing cell to
+// the other along a rank, file or diagonal; 0 when they share none.
+int line_direction(int from, int to);
+
 // The same answer as play_move, leaves_king_safe and undo_move would give for
 // a generated move of the current position, found without making it. king is
 // the cell of the mover's king and in_check whether it is attacked now.

@@ -14,21 +14,6 @@ namespace {
 
 constexpr int QUEEN_LINES[8] = {13, -13, 11, -11, 12, -12, 1, -1};
 
-// Direction of the queen line from one playing cell to another, by their
-// difference (+143), 0 when the two cells share no line.
-struct LineTable {
-  int8_t dir[287] = {};
-  constexpr LineTable() {
-    for (int from = 26; from <= 117; ++from) {
-      if (!is_playing_cell(from)) continue;
-      for (int d : QUEEN_LINES)
-        for (int c = from + d; is_playing_cell(c); c += d)
-          dir[c - from + 143] = static_cast<int8_t>(d);
-    }
-  }
-};
-constexpr LineTable LINES;
-
 // The mover's pieces that shield their king from an enemy slider, each with
 // the direction from the king towards it. Such a piece may only move along
 // that line; every other piece but the king can go anywhere it is generated
@@ -57,12 +42,6 @@ struct Pins {
       dir[count] = d;
       count++;
     }
-  }
-  // Legal, for a piece other than the king, not in check, no en passant.
-  bool allows(const Move& m, int king) const {
-    for (int i = 0; i < count; i++)
-      if (cell[i] == m.from) return LINES.dir[m.to - king + 143] == dir[i];
-    return true;
   }
 };
 
@@ -136,7 +115,7 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
     if (c == taken) continue;
     const int pin = pin_of(c);
     // A pinned piece's move is legal when its target stays on the pin line.
-    auto on_line = [&](int to) { return pin == 0 || LINES.dir[to - king + 143] == pin; };
+    auto on_line = [&](int to) { return pin == 0 || line_direction(king, to) == pin; };
     const bool home = side == WHITE ? c >= 38 && c <= 49 : c >= 98 && c <= 109;
     const int per_move = (side == WHITE ? c >= 98 && c <= 109 : c >= 38 && c <= 49) ? 4 : 1;
     if (cells[c + up] == EMPTY) {
