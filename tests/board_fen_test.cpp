@@ -111,7 +111,7 @@ TEST(Fen, RefusesMalformedTextAndLeavesThePosition) {
       "rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",      // no black king
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNP w kq - 0 1",      // pawn on rank 1
       "rnbqkbnp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",      // pawn on rank 8
-      "4k3/8/8/8/8/NNNNNNNN/NNNNNNNN/4K3 w - - 0 1",  // seventeen pieces
+      "4k3/8/8/8/8/NNNNNNNN/NNNNNNNN/4K3 w - - 0 1",                 // seventeen pieces
       "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1",                             // Black left in check
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 1",  // a seventh field
   };
