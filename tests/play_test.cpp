@@ -563,4 +563,21 @@ TEST(EngineMatchTest, TwoEnginesPlayAWholeGameInXboardMode) {
   setup_new_game();
 }
 
+TEST(EngineMatchTest, WaitingInputStopsTheSearchInXboardMode) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Engine engine;
+  ASSERT_TRUE(engine.started());
+  // One move in 100 minutes: without the poll of standard input the engine
+  // would think for over an hour. The line after go waits while it thinks;
+  // every iteration from the fourth on stops at its first look at the clock.
+  engine.send("xboard\nnew\nlevel 1 100 0\ngo\nforce\n");
+  std::string line;
+  bool moved = false;
+  while (!moved && engine.read_line(line, 120000)) moved = line.rfind("move ", 0) == 0;
+  EXPECT_TRUE(moved) << "no move: the search was not stopped by the waiting line";
+  ASSERT_TRUE(engine.read_line(line, 120000));
+  EXPECT_EQ(line, "Two player mode.");
+  EXPECT_EQ(engine.quit(), 0);
+}
+
 }  // namespace
