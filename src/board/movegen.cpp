@@ -23,6 +23,8 @@ inline void add(Move* list, int32_t& count, int from, int to, int captured, int 
   m.captured = static_cast<uint8_t>(captured);
   m.promoted = static_cast<uint8_t>(promoted);
   m.castle_kind = static_cast<uint8_t>(castle);
+  // play_move writes the real slot; a zero keeps moves never played fully defined.
+  m.captured_slot = 0;
 }
 
 // An enemy piece for the mover of colour `side`: a piece code of the other colour.
