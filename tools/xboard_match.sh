@@ -46,7 +46,7 @@ xvfb-run -a /usr/games/xboard -noGUI \
   -fcp "$work/grelm" -fd "$work" -fn grelm \
   -scp "$work/fairymax.sh" -sd "$work" \
   -mg "$games" -tc 1 -mps 40 -inc -1 \
-  -saveGameFile "$work/games.pgn" \
+  -saveGameFile "$work/games.pgn" -xexit -saveSettingsOnExit false \
   -debug -nameOfDebugFile "$work/xboard.log" >"$work/xboard.out" 2>&1 || true
 
 # Score from grelm's side; colours alternate from game to game.
