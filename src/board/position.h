@@ -18,6 +18,14 @@
 
 constexpr int HISTORY_CAPACITY = 1000;  // key_history and quiet_plies_at
 
+// Values of game_result.
+constexpr int RESULT_NONE = 0;
+constexpr int RESULT_STALEMATE = 1;
+constexpr int RESULT_BLACK_MATES = 2;  // White is checkmated
+constexpr int RESULT_WHITE_MATES = 3;  // Black is checkmated
+constexpr int RESULT_FIFTY_MOVES = 4;
+constexpr int RESULT_REPETITION = 5;
+
 struct Position {
   int32_t cells[BOARD_CELLS];    // piece code of every cell
   int32_t touches[BOARD_CELLS];  // moves of the current line that left or entered each cell
@@ -32,12 +40,12 @@ struct Position {
   int32_t castled_black;         // castle kind Black made: 0, 3 or 4
   int32_t quiet_plies;           // half-moves since the last capture or pawn move
   int32_t quiet_plies_at[HISTORY_CAPACITY];  // quiet_plies saved by play_move, by cur_ply
-  int32_t phase_pieces;          // knights, bishops, rooks and queens of both sides (14 at start)
-  int32_t cur_ply;               // ply of the node being searched; 0 outside the search
+  int32_t phase_pieces;  // knights, bishops, rooks and queens of both sides (14 at start)
+  int32_t cur_ply;       // ply of the node being searched; 0 outside the search
   HashKey key_history[HISTORY_CAPACITY];  // key of the position before each move of the line
-  int32_t key_history_len;       // entries of key_history in use
-  HashKey pos_key;               // key of the current position, kept incrementally
-  int32_t game_result;           // 0 goes on, 1 stalemate, 2/3 White/Black mated, 4 fifty, 5 repetition
+  int32_t key_history_len;                // entries of key_history in use
+  HashKey pos_key;                        // key of the current position, kept incrementally
+  int32_t game_result;  // 0 goes on, 1 stalemate, 2/3 White/Black mated, 4 fifty, 5 repetition
 };
 
 // The position and game state; changed by setup_new_game, rebuild_occupants,

@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr int RESULT_STALEMATE = 1;
-constexpr int RESULT_BLACK_MATES = 2;
-constexpr int RESULT_WHITE_MATES = 3;
-constexpr int RESULT_FIFTY_MOVES = 4;
-constexpr int RESULT_REPETITION = 5;
-
 constexpr int32_t CENTIS_PER_MINUTE = 6000;
 constexpr int32_t CENTIS_PER_SECOND = 100;
 constexpr double CLOCK_TICKS_PER_SECOND = 1000000.0;

@@ -10,16 +10,6 @@
 #include "search/ordering.h"
 #include "search/search.h"
 
-namespace {
-
-constexpr int RESULT_STALEMATE = 1;
-constexpr int RESULT_BLACK_MATES = 2;
-constexpr int RESULT_WHITE_MATES = 3;
-constexpr int RESULT_FIFTY_MOVES = 4;
-constexpr int RESULT_REPETITION = 5;
-
-}  // namespace
-
 Move root_search(int alpha, int beta, int depth) {
   Move best = NULL_MOVE;
   pos.cur_ply = 1;

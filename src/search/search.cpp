@@ -18,9 +18,6 @@ SearchState search;
 namespace {
 
 constexpr int CLOCK_FREE_ITERATIONS = 3;  // always completed, whatever the budget
-constexpr int RESULT_STALEMATE = 1;
-constexpr int RESULT_FIFTY_MOVES = 4;
-constexpr int RESULT_REPETITION = 5;
 
 bool pv_worth_refilling() {
   const int result = pos.game_result;
