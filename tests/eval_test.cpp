@@ -18,6 +18,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board_util.h"
 #include "fen.h"
 #include "process.h"
 #include "search/search.h"
@@ -317,14 +318,7 @@ bool play_random_move(std::mt19937& rng) {
   int legal[MOVE_LIST_CAPACITY];
   int legal_count = 0, captures = 0, promotions = 0;
   for (int i = 0; i < list.count; ++i) {
-    const HashKey key = pos.pos_key;
-    const int32_t ep = pos.ep_target;
-    play_move(list.moves, i);
-    const bool ok = leaves_king_safe(list.moves, i);
-    undo_move(list.moves, i);
-    pos.pos_key = key;
-    pos.ep_target = ep;
-    if (!ok) continue;
+    if (!trial_legal(list.moves, i)) continue;
     legal[legal_count++] = i;
     captures += list.moves[i].captured != 0;
     promotions += list.moves[i].promoted != 0;

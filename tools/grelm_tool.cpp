@@ -17,8 +17,10 @@
 #include "board/notation.h"
 #include "board/perft.h"
 #include "board/position.h"
+#include "board_util.h"
 #include "fen.h"
 #include "hash/zobrist.h"
+#include "tool_args.h"
 
 int tool_eval(int argc, char** argv);
 int tool_search(int argc, char** argv);
@@ -43,23 +45,10 @@ bool setup(const char* fen) {
   return false;
 }
 
-// A depth of decimal digits only, 0..MAX_TOOL_DEPTH.
-bool read_depth(const char* text, int& depth) {
-  if (*text == '\0') return false;
-  int value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + (*p - '0');
-    if (value > MAX_TOOL_DEPTH) return false;
-  }
-  depth = value;
-  return true;
-}
-
 int run_perft(int argc, char** argv) {
   if (argc != 3) return usage();
   int depth = 0;
-  if (!read_depth(argv[2], depth)) {
+  if (!read_bounded(argv[2], 0, MAX_TOOL_DEPTH, depth)) {
     std::fprintf(stderr, "grelm-tool: bad depth: %s (0 to %d)\n", argv[2], MAX_TOOL_DEPTH);
     return 2;
   }
@@ -76,13 +65,7 @@ int run_moves(int argc, char** argv) {
   MoveList list;
   generate_moves(list.moves, list.count);
   for (int i = 0; i < list.count; ++i) {
-    const HashKey key = pos.pos_key;
-    const int32_t ep = pos.ep_target;
-    play_move(list.moves, i);
-    const bool legal = leaves_king_safe(list.moves, i);
-    undo_move(list.moves, i);
-    pos.pos_key = key;
-    pos.ep_target = ep;
+    const bool legal = trial_legal(list.moves, i);
     char text[8];
     coord_text(list.moves[i], text);
     std::printf("%s %d\n", text, legal ? 1 : 0);

@@ -9,6 +9,7 @@
 #include "eval/eval.h"
 #include "fen.h"
 #include "search/search.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -20,25 +21,12 @@ int usage() {
   return 2;
 }
 
-// Decimal digits only, 0..MAX_PHASE_PIECES.
-bool read_phase(const char* text, int& phase) {
-  if (*text == '\0') return false;
-  int value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + (*p - '0');
-    if (value > MAX_PHASE_PIECES) return false;
-  }
-  phase = value;
-  return true;
-}
-
 }  // namespace
 
 int tool_eval(int argc, char** argv) {
   if (argc != 2 && argc != 3) return usage();
   int phase = 0;
-  if (argc == 3 && !read_phase(argv[2], phase)) {
+  if (argc == 3 && !read_bounded(argv[2], 0, MAX_PHASE_PIECES, phase)) {
     std::fprintf(stderr, "grelm-tool: bad phase at root: %s (0 to %d)\n", argv[2],
                  MAX_PHASE_PIECES);
     return 2;

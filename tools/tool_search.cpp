@@ -12,6 +12,7 @@
 #include "hash/tt.h"
 #include "search/clock.h"
 #include "search/search.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -20,26 +21,12 @@ int usage() {
   return 2;
 }
 
-// Decimal digits only, 1..MAX_ITERATION.
-bool read_iterations(const char* text, int& iterations) {
-  if (*text == '\0') return false;
-  int value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + (*p - '0');
-    if (value > MAX_ITERATION) return false;
-  }
-  if (value < 1) return false;
-  iterations = value;
-  return true;
-}
-
 }  // namespace
 
 int tool_search(int argc, char** argv) {
   if (argc != 3) return usage();
   int iterations = 0;
-  if (!read_iterations(argv[2], iterations)) {
+  if (!read_bounded(argv[2], 1, MAX_ITERATION, iterations)) {
     std::fprintf(stderr, "grelm-tool: bad iterations: %s (1 to %d)\n", argv[2], MAX_ITERATION);
     return 2;
   }
