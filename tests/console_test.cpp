@@ -11,18 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "console_text.h"
 #include "process.h"
 
 namespace {
-
-const std::string BANNER =
-    "\n"
-    "Grelm version 1.5\n"
-    "A chess engine for the console and for xboard front ends.\n"
-    "Free software, written by the Grelm developers.\n"
-    "\n";
-
-const std::string PROMPT = "Grelm> ";
 
 const std::string HELP =
     "diagram/d: toggle diagram display (default off)\n"

@@ -27,6 +27,7 @@
 #include "board/position.h"
 #include "board_util.h"
 #include "console/console.h"
+#include "console_text.h"
 #include "fen.h"
 #include "hash/tt.h"
 #include "hash/zobrist.h"
@@ -36,13 +37,6 @@
 
 namespace {
 
-const std::string BANNER =
-    "\n"
-    "Grelm version 1.5\n"
-    "A chess engine for the console and for xboard front ends.\n"
-    "Free software, written by the Grelm developers.\n"
-    "\n";
-const std::string PROMPT = "Grelm> ";
 const std::string NO_BOOK = "Couldn't open book file grelm.obk!\nProceeding without book.\n";
 
 std::string prompts(int n) {

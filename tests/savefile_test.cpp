@@ -22,6 +22,7 @@
 #include "board/position.h"
 #include "console/console.h"
 #include "console/play.h"
+#include "console_text.h"
 #include "fen.h"
 #include "global_state_guard.h"
 #include "hash/tt.h"
@@ -448,8 +449,6 @@ TEST_F(SaveFileTest, SaveReplacesThroughLinksAndKeepsPermissions) {
 }
 
 // ---- The real program ----
-
-const std::string PROMPT = "Grelm> ";
 
 class SaveGameProgramTest : public ::testing::Test {
  protected:
