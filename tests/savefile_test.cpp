@@ -45,9 +45,12 @@ constexpr int AT_WHITE_KING = 1171;
 constexpr int AT_CUR_PLY = 1191;
 constexpr int AT_OCCUPANTS = 1195;
 constexpr int AT_SLOT_OF = 1327;
+constexpr int AT_TOUCHES = 587;
 constexpr int AT_OCCUPANT_COUNT = 1903;
+constexpr int AT_QUIET_PLIES = 1911;
 constexpr int AT_KEY_HISTORY_LEN = 5915;
 constexpr int AT_PERFT_NODES = 5923;
+constexpr int AT_PHASE_PIECES = 5931;
 constexpr int AT_TC_MOVES = 5935;
 constexpr int AT_ENGINE_CLOCK = 5947;
 constexpr int AT_XBOARD_ON = 5975;
@@ -347,6 +350,20 @@ TEST_F(SaveFileTest, DamagedFilesAreRefusedAndChangeNothing) {
        "ep_target 88 is not a cell a pawn has passed over"},
       {"castled_black 1", [](Bytes& f) { put32(f, 1183, 1); }, "castled_black 1 is out of range"},
       {"game_result 6", [](Bytes& f) { put32(f, 1187, 6); }, "game_result 6 is out of range"},
+      {"a cell touched INT32_MAX times", [](Bytes& f) { put32(f, AT_TOUCHES + 4 * E4, INT32_MAX); },
+       "cell 66 has been touched 2147483647 times"},
+      {"a cell touched 1001 times", [](Bytes& f) { put32(f, AT_TOUCHES + 4 * D1, 1001); },
+       "cell 29 has been touched 1001 times"},
+      {"a cell touched -1 times", [](Bytes& f) { put32(f, AT_TOUCHES + 4 * D1, -1); },
+       "cell 29 has been touched -1 times"},
+      {"quiet_plies INT32_MAX", [](Bytes& f) { put32(f, AT_QUIET_PLIES, INT32_MAX); },
+       "quiet_plies 2147483647 is out of range"},
+      {"quiet_plies negative", [](Bytes& f) { put32(f, AT_QUIET_PLIES, -1); },
+       "quiet_plies -1 is out of range"},
+      {"phase_pieces 15", [](Bytes& f) { put32(f, AT_PHASE_PIECES, 15); },
+       "phase_pieces 15 is out of range"},
+      {"phase_pieces INT32_MIN", [](Bytes& f) { put32(f, AT_PHASE_PIECES, INT32_MIN); },
+       "phase_pieces -2147483648 is out of range"},
       {"cur_ply negative", [](Bytes& f) { put32(f, AT_CUR_PLY, -1); },
        "cur_ply -1 is out of range"},
       {"key_history_len 1001", [](Bytes& f) { put32(f, AT_KEY_HISTORY_LEN, 1001); },
@@ -548,6 +565,27 @@ TEST_F(SaveGameProgramTest, RestoreFromTheCommandLineLetsTheEngineMove) {
                                 std::regex("\n\n[a-h][1-8][a-h][1-8][qrbn]?\n" + PROMPT + "$")))
       << restored.out;
   EXPECT_EQ(restored.out.find(PROMPT), restored.out.size() - PROMPT.size());
+}
+
+// The move counters at the ends of their ranges are accepted, and the engine
+// searches on from them under the sanitizers without overflowing.
+TEST_F(SaveGameProgramTest, CountersAtTheEndsOfTheirRangesPlayOn) {
+  ProcessResult saving = run(GAME_INPUT);
+  ASSERT_EQ(saving.status, 0) << saving.err;
+  Bytes game = file("game.sav");
+  ASSERT_EQ(game.size(), static_cast<size_t>(SAVE_FILE_SIZE));
+  put32(game, AT_ENGINE_SIDE, WHITE);
+  game[AT_MANUAL_MODE] = 0;
+  for (int cell : {E4, D1, 30}) put32(game, AT_TOUCHES + 4 * cell, 1000);
+  put32(game, AT_QUIET_PLIES, 0);
+  put32(game, AT_PHASE_PIECES, -16);
+  write_file(dir_ + "/edges.sav", game);
+
+  ProcessResult restored = run("quit\n", {"-restore", "edges.sav"});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(restored.err, "");
+  EXPECT_TRUE(std::regex_search(restored.out, std::regex("\n\n[a-h][1-8][a-h][1-8][qrbn]?\n")))
+      << restored.out;
 }
 
 // The prompts take their answers from a command file when one is open; a

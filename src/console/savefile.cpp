@@ -35,6 +35,10 @@ namespace {
 
 constexpr char SAVE_MAGIC[] = "grelmsave 1";
 constexpr int MAGIC_SIZE = 11;
+// phase_pieces of a new game, and after the 14 pieces and 16 promoted pawns
+// have all been taken.
+constexpr int START_PHASE_PIECES = 14;
+constexpr int MIN_PHASE_PIECES = START_PHASE_PIECES - 30;
 static_assert(sizeof(SAVE_MAGIC) == MAGIC_SIZE + 1);
 
 // Every variable a save file holds. The structs are copied whole: a field
@@ -357,6 +361,16 @@ bool check_state(const SavedState& s, char* why, size_t capacity) {
     return refuse(why, capacity, "castled_black %d is out of range", p.castled_black);
   if (p.game_result < 0 || p.game_result > 5)
     return refuse(why, capacity, "game_result %d is out of range", p.game_result);
+  // Counters that moves step by one: each move of a game touches a cell at
+  // most once and adds at most one quiet ply, and only captures lower the
+  // phase. Values beyond these ranges would overflow within a search.
+  for (int c = 0; c < BOARD_CELLS; c++)
+    if (p.touches[c] < 0 || p.touches[c] > HISTORY_CAPACITY)
+      return refuse(why, capacity, "cell %d has been touched %d times", c, p.touches[c]);
+  if (p.quiet_plies < 0 || p.quiet_plies > HISTORY_CAPACITY)
+    return refuse(why, capacity, "quiet_plies %d is out of range", p.quiet_plies);
+  if (p.phase_pieces < MIN_PHASE_PIECES || p.phase_pieces > START_PHASE_PIECES)
+    return refuse(why, capacity, "phase_pieces %d is out of range", p.phase_pieces);
   // The game's moves and cur_ply stay below the look-ahead reserve, so the
   // notation readers, perft and the search keep room above them.
   if (p.key_history_len < 0 || p.key_history_len > GAME_MOVE_LIMIT)
