@@ -431,6 +431,58 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadLineCase{"EmptyStream", "", LINE_CAPACITY, {""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LineReader, ReportsWhetherTheWholeLineFitted) {
+  FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  std::fputs(("abc\nabcd\n" + std::string(300, 'y') + "\n" + std::string(255, 'z')).c_str(),
+             stream);
+  std::rewind(stream);
+  char buffer[LINE_CAPACITY];
+  EXPECT_TRUE(read_line(buffer, 4, stream));  // exactly capacity - 1 characters
+  EXPECT_FALSE(read_line(buffer, 4, stream));
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_FALSE(read_line(buffer, LINE_CAPACITY, stream));
+  EXPECT_EQ(std::string(buffer), std::string(255, 'y'));
+  EXPECT_TRUE(read_line(buffer, LINE_CAPACITY, stream));  // the last line, without a line end
+  EXPECT_EQ(std::string(buffer), std::string(255, 'z'));
+  std::fclose(stream);
+}
+
+// A file name too long to hold is refused at every prompt rather than cut:
+// the file named by its first 255 characters is neither read nor written.
+TEST(FileNamePrompts, OverlongNamesAreRefused) {
+  const std::string cut(255, 'f');
+  const std::string name = cut + std::string(45, 'g');
+  struct Case {
+    const char* command;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"save", "Save file name too long (at most 255 characters).\n"},
+      {"restore", "Save file name too long (at most 255 characters).\n"},
+      {"read", "Command file name too long (at most 255 characters).\n"},
+      {"pgnout", "Move listing file name too long (at most 255 characters).\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = make_temp_dir();
+    // For the readers, a file under the cut name that would change the game.
+    const bool reads =
+        std::strcmp(c.command, "restore") == 0 || std::strcmp(c.command, "read") == 0;
+    if (reads) write_file(dir + "/" + cut, "e2e4\n");
+    const std::string input = std::string(c.command) + "\n" + name + "\nperft 1\nquit\n";
+    ProcessResult r = run_process(GRELM_BINARY, {}, input, dir, 60);
+    EXPECT_EQ(r.status, 0) << c.command;
+    EXPECT_EQ(r.err, c.err) << c.command;
+    EXPECT_NE(r.out.find("Raw nodes for depth 1: 20\n"), std::string::npos) << c.command << r.out;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, reads ? std::vector<std::string>{cut} : std::vector<std::string>{})
+        << c.command;
+    std::filesystem::remove_all(dir);
+  }
+}
+
 TEST(LineReader, TrimBlanksLeavesAMissingTextAlone) {
   trim_blanks(nullptr);
   char text[] = "\t\t  ";

@@ -159,11 +159,12 @@ void trim_blanks(char* text) {
   while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) text[--length] = '\0';
 }
 
-void read_line(char* buffer, int capacity, FILE* stream) {
-  if (buffer == nullptr || capacity <= 0) return;
+bool read_line(char* buffer, int capacity, FILE* stream) {
+  if (buffer == nullptr || capacity <= 0) return false;
   const bool substituted = stream == stdin && console.command_depth > 0;
   if (substituted) stream = console.command_files[console.command_depth];
   int stored = 0;
+  bool cut = false;
   for (;;) {
     int c = std::getc(stream);
     if (c == '\n') break;
@@ -177,17 +178,27 @@ void read_line(char* buffer, int capacity, FILE* stream) {
       }
       break;
     }
-    if (stored < capacity - 1) buffer[stored++] = static_cast<char>(c);
+    if (stored < capacity - 1)
+      buffer[stored++] = static_cast<char>(c);
+    else
+      cut = true;
   }
   buffer[stored] = '\0';
   trim_blanks(buffer);
+  return !cut;
+}
+
+bool read_file_name(char* name, const char* what) {
+  if (read_line(name, PATH_CAPACITY, stdin)) return true;
+  std::fprintf(stderr, "%s name too long (at most %d characters).\n", what, PATH_CAPACITY - 1);
+  return false;
 }
 
 void push_command_file(const char* name) {
   char asked[PATH_CAPACITY];
   if (name == nullptr) {
     std::printf("Enter file to read from: ");
-    read_line(asked, PATH_CAPACITY, stdin);
+    if (!read_file_name(asked, "Command file")) return;
     name = asked;
   }
   if (console.command_depth >= MAX_COMMAND_FILES) {

@@ -22,7 +22,13 @@ extern ConsoleState console;
 
 // Reads one line of at most capacity - 1 characters and trims it; asked for
 // standard input while a command file is open, reads that file instead.
-void read_line(char* buffer, int capacity, FILE* stream);
+// Returns false when the line was longer and has been cut.
+bool read_line(char* buffer, int capacity, FILE* stream);
+
+// Reads the answer to a file-name prompt into name (PATH_CAPACITY bytes).
+// A name too long to hold is refused with a message naming what, rather
+// than cut, since a cut name would open some other file; false then.
+bool read_file_name(char* name, const char* what);
 void push_command_file(const char* name);
 void trim_blanks(char* text);
 void print_banner();

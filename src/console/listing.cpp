@@ -13,8 +13,7 @@
 void list_game() {
   char name[PATH_CAPACITY];
   std::printf("Enter file name for move listing: ");
-  read_line(name, PATH_CAPACITY, stdin);
-  append_listing(name);
+  if (read_file_name(name, "Move listing file")) append_listing(name);
 }
 
 bool append_listing(const char* path) {

@@ -514,7 +514,9 @@ bool read_save_file(const char* path) {
 
 void save_game() {
   std::printf("Enter save file name: ");
-  read_line(save_path, PATH_CAPACITY, stdin);
+  char name[PATH_CAPACITY];
+  if (!read_file_name(name, "Save file")) return;
+  std::memcpy(save_path, name, PATH_CAPACITY);
   write_save_file(save_path);
 }
 
@@ -523,7 +525,9 @@ void restore_game(const char* name) {
     if (name != save_path) std::snprintf(save_path, PATH_CAPACITY, "%s", name);
   } else {
     std::printf("Enter restore file name: ");
-    read_line(save_path, PATH_CAPACITY, stdin);
+    char asked[PATH_CAPACITY];
+    if (!read_file_name(asked, "Save file")) return;
+    std::memcpy(save_path, asked, PATH_CAPACITY);
   }
   read_save_file(save_path);
 }
