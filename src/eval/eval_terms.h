@@ -159,21 +159,25 @@ int32_t opposite_wings_terms(const PawnFiles& pf) {
 template <PhaseWeights W>
 int32_t white_view_score() {
   PawnFiles pf;
-  build_pawn_files(pf);
+  PlacedPieces placed;
+  gather_pieces(pf, placed);
   int32_t s = 0;
-  const int slots = piece_slots();
-  for (int slot = 1; slot <= slots; ++slot) {
-    const int32_t cell = pos.occupants[slot];
-    if (!evaluable_cell(cell)) continue;
+  // Pawns first, then the other pieces: the sum does not depend on the order.
+  for (int k = 0; k < placed.white_pawn_count; ++k) {
+    const int32_t cell = placed.white_pawns[k];
+    const int n = rank_number(cell);
+    s += pawn_terms<W>(white_pawn_shape(pf, file_index(cell), n), white_pawn_table[cell], n == 2);
+  }
+  for (int k = 0; k < placed.black_pawn_count; ++k) {
+    const int32_t cell = placed.black_pawns[k];
+    const int n = rank_number(cell);
+    s -= pawn_terms<W>(black_pawn_shape(pf, file_index(cell), n), black_pawn_table[cell], n == 7);
+  }
+  for (int k = 0; k < placed.other_count; ++k) {
+    const int32_t cell = placed.other_cells[k];
     const int f = file_index(cell);
     const int n = rank_number(cell);
-    switch (pos.cells[cell]) {
-      case W_PAWN:
-        s += pawn_terms<W>(white_pawn_shape(pf, f, n), white_pawn_table[cell], n == 2);
-        break;
-      case B_PAWN:
-        s -= pawn_terms<W>(black_pawn_shape(pf, f, n), black_pawn_table[cell], n == 7);
-        break;
+    switch (placed.other_codes[k]) {
       case W_KNIGHT:
         s += KNIGHT_VALUE + knight_table[cell];
         break;
@@ -204,7 +208,7 @@ int32_t white_view_score() {
       case B_KING:
         s -= W.king_safety ? black_king_terms<W>(pf, cell, f, n) : endgame_king_table[cell];
         break;
-      default:  // EMPTY or OFFBOARD: a stale slot
+      default:
         break;
     }
   }

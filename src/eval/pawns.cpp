@@ -33,3 +33,42 @@ void build_pawn_files(PawnFiles& files) {
     }
   }
 }
+
+namespace {
+
+constexpr PawnFiles EMPTY_FILES = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
+    {2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+};
+
+}  // namespace
+
+void gather_pieces(PawnFiles& files, PlacedPieces& placed) {
+  files = EMPTY_FILES;
+  int wp = 0, bp = 0, other = 0;
+  const int slots = piece_slots();
+  for (int slot = 1; slot <= slots; ++slot) {
+    const int32_t cell = pos.occupants[slot];
+    if (!evaluable_cell(cell)) continue;
+    const int32_t piece = pos.cells[cell];
+    const int i = file_index(cell) + 1;
+    const int n = rank_number(cell);
+    if (piece == W_PAWN) {
+      placed.white_pawns[wp++] = cell;
+      ++files.white_count[i];
+      if (n < files.white_rear[i]) files.white_rear[i] = n;
+    } else if (piece == B_PAWN) {
+      placed.black_pawns[bp++] = cell;
+      ++files.black_count[i];
+      if (n > files.black_rear[i]) files.black_rear[i] = n;
+    } else if (is_piece(piece)) {
+      placed.other_cells[other] = cell;
+      placed.other_codes[other++] = piece;
+    }
+  }
+  placed.white_pawn_count = wp;
+  placed.black_pawn_count = bp;
+  placed.other_count = other;
+}

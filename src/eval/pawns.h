@@ -60,6 +60,23 @@ int piece_slots();
 // Fills the summary from the pawns of the piece list.
 void build_pawn_files(PawnFiles& files);
 
+// The pieces of the piece list that an evaluation visits: those on cells of
+// the playing area, pawns of each colour apart and the other pieces with
+// their codes, each list in slot order.
+struct PlacedPieces {
+  int32_t white_pawns[32];  // cells
+  int32_t black_pawns[32];
+  int32_t other_cells[32];
+  int32_t other_codes[32];
+  int white_pawn_count;
+  int black_pawn_count;
+  int other_count;
+};
+
+// Fills the summary as build_pawn_files does and sorts the pieces, in one
+// walk of the piece list.
+void gather_pieces(PawnFiles& files, PlacedPieces& placed);
+
 // Pawn tests for a pawn of the colour on file f, rank number n.
 struct PawnShape {
   bool backward;    // every own pawn on both neighbouring files stands further up
