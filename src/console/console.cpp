@@ -1,6 +1,8 @@
 // Start-up, the command loop, the line reader and the command-file stack.
 #include "console/console.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cinttypes>
 #include <climits>
@@ -205,7 +207,14 @@ void push_command_file(const char* name) {
     std::fprintf(stderr, "Too many input files are already open.\n");
     return;
   }
+  // A directory opens for reading but holds no lines: refused like a
+  // missing file rather than read as an empty one.
   FILE* file = std::fopen(name, "r");
+  struct stat st;
+  if (file != nullptr && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (file == nullptr) {
     std::fprintf(stderr, "Could not open command input file %s.\n", name);
     return;
