@@ -286,6 +286,39 @@ TEST_F(PlayCommandTest, WhiteAndBlackKeepTheKeyInLineWithTheSide) {
   for (int i = 0; i < list.count; ++i) EXPECT_EQ(list.moves[i].ep_capture, 0);
 }
 
+// The move is never handed to a side that could take the other king.
+TEST_F(PlayCommandTest, WhiteAndBlackRefuseToLeaveAKingCapturable) {
+  struct Case {
+    const char* fen;
+    void (*command)();
+    bool taken;
+    const char* err;
+  } cases[] = {
+      // 1. e4 f5 2. Qh5+: Black to move and in check.
+      {"rnbqkbnr/ppppp1pp/8/5p1Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2", cmd_white, false,
+       "Black is in check, so White cannot be to move.\n"},
+      {"rnbqkbnr/ppppp1pp/8/5p1Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2", cmd_black, true, ""},
+      // White to move and in check from the rook on e8.
+      {"4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", cmd_black, false,
+       "White is in check, so Black cannot be to move.\n"},
+      // No check: either side may take the move.
+      {"4r1k1/8/8/8/8/8/8/3K4 w - - 0 1", cmd_black, true, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
+    const int32_t to_move = pos.to_move;
+    const HashKey key = pos.pos_key;
+    play.engine_side = to_move;
+    const int32_t side = c.command == cmd_white ? WHITE : BLACK;
+    testing::internal::CaptureStderr();
+    c.command();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.fen;
+    EXPECT_EQ(pos.to_move, c.taken ? side : to_move) << c.fen;
+    EXPECT_EQ(play.engine_side, c.taken ? 1 - side : to_move) << c.fen;
+    if (!c.taken) EXPECT_EQ(pos.pos_key, key) << c.fen;
+  }
+}
+
 TEST_F(PlayCommandTest, PostForceAndGo) {
   clocks.show_thinking = false;
   play.xboard_on = false;

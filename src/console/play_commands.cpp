@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "console/console.h"
@@ -78,6 +79,18 @@ void set_side_to_move(int32_t side) {
   pos.to_move = side;
 }
 
+// A side may only be given the move when the other side's king is not in
+// check: it could take that king, and the game would go on without it (a
+// kingless game is one no save file can hold).
+bool may_take_move(int32_t side) {
+  if (pos.to_move == side) return true;
+  const int32_t other_king = side == WHITE ? pos.black_king : pos.white_king;
+  if (!attacked_by(other_king, side)) return true;
+  std::fprintf(stderr, side == WHITE ? "Black is in check, so White cannot be to move.\n"
+                                     : "White is in check, so Black cannot be to move.\n");
+  return false;
+}
+
 }  // namespace
 
 void engine_turn() {
@@ -148,11 +161,13 @@ void cmd_post() {
 }
 
 void cmd_white() {
+  if (!may_take_move(WHITE)) return;
   set_side_to_move(WHITE);
   play.engine_side = BLACK;
 }
 
 void cmd_black() {
+  if (!may_take_move(BLACK)) return;
   set_side_to_move(BLACK);
   play.engine_side = WHITE;
 }
