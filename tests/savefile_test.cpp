@@ -402,6 +402,39 @@ TEST_F(SaveFileTest, DamagedFilesAreRefusedAndChangeNothing) {
   }
 }
 
+// A position whose side to move could take the other king is refused: each
+// legal position is saved, then its side to move turned round in the file.
+TEST_F(SaveFileTest, KingLeftInCheckByTheSideNotToMoveIsRefused) {
+  struct Case {
+    const char* fen;
+    const char* why;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "White is in check with Black to move"},
+      {"4k3/8/8/8/8/8/8/4K2B w - - 0 1", ""},  // no check: restored
+      {"4k3/8/8/8/B7/8/8/4K3 b - - 0 1", "Black is in check with White to move"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
+    const std::string file = path("check.sav");
+    ASSERT_TRUE(write_save_file(file.c_str()));
+    Bytes turned = read_file(file);
+    put32(turned, AT_TO_MOVE, 1 - pos.to_move);
+    write_file(file, turned);
+    set_up_game_b();
+    const Bytes before = saved_bytes("before.sav");
+    testing::internal::CaptureStderr();
+    const bool restored = read_save_file(file.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.why[0] == '\0') {
+      EXPECT_TRUE(restored) << c.fen << err;
+      continue;
+    }
+    EXPECT_FALSE(restored) << c.fen;
+    EXPECT_EQ(err, "Save file " + file + " is damaged (" + c.why + "); nothing restored.\n");
+    EXPECT_EQ(saved_bytes("after.sav"), before) << c.fen;
+  }
+}
+
 TEST_F(SaveFileTest, FileThatCannotBeReadIsReported) {
   std::filesystem::create_directory(path("adir"));
   for (const std::string& name : {path("missing.sav"), path("adir")}) {

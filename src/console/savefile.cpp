@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/attacks.h"
 #include "board/movegen.h"
 #include "board/perft.h"
 #include "board/position.h"
@@ -346,6 +347,17 @@ bool check_state(const SavedState& s, char* why, size_t capacity) {
     return refuse(why, capacity, "black_king %d is not the black king's cell", p.black_king);
   if (p.to_move != WHITE && p.to_move != BLACK)
     return refuse(why, capacity, "to_move %d is no colour", p.to_move);
+  // The side to move must not be able to take the other king: the game would
+  // go on without it. The attack test reads the live board, so the staged one
+  // stands in for it for that moment.
+  static Position live;
+  live = pos;
+  pos = p;
+  const bool exposed = attacked_by(p.to_move == WHITE ? p.black_king : p.white_king, p.to_move);
+  pos = live;
+  if (exposed)
+    return refuse(why, capacity, "%s is in check with %s to move",
+                  p.to_move == WHITE ? "Black" : "White", p.to_move == WHITE ? "White" : "Black");
   // An en-passant capture removes the pawn beyond the target without looking,
   // so the target must be the empty cell a pawn has just passed over.
   if (p.ep_target != 0) {
