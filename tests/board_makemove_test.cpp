@@ -2,7 +2,6 @@
 // its castling-right rule.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -328,53 +327,6 @@ TEST_F(MakeMove, RandomGamesKeepEveryVariable) {
       rebuild_occupants();
       if (pos.key_history_len >= 150) break;
     }
-  }
-}
-
-// A move rejected without being made must leave every byte of the position,
-// stale entries included, as making and taking it back would: a saved game
-// written after a search holds them. The last case carries a castled flag
-// beside untouched castling cells, as only a restored game can.
-TEST_F(MakeMove, SettledMoveLeavesWhatMakeAndUndoLeave) {
-  struct Case {
-    const char* fen;
-    bool castled_flags;  // set both castled flags before trying the moves
-  };
-  const Case cases[] = {
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", false},
-      {"r3k2r/1P6/8/2pP4/8/8/6p1/R3K2R w KQkq c6 0 1", false},
-      {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", false},
-      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", false},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", true},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
-    if (c.castled_flags) {
-      pos.castled_white = 1;
-      pos.castled_black = 4;
-    }
-    pos.cur_ply = 4;
-    MoveList list;
-    generate_moves(list.moves, list.count);
-    for (int i = 0; i < list.count; ++i) {
-      for (int32_t slot_zero : {0, 99}) {
-        pos.occupants[0] = slot_zero;
-        const Position before = pos;
-        play_move(list.moves, i);
-        undo_move(list.moves, i);
-        pos.pos_key = before.pos_key;
-        pos.ep_target = before.ep_target;
-        const Position made = pos;
-        pos = before;
-        settle_unmade_move(list.moves[i]);
-        EXPECT_EQ(std::memcmp(&pos, &made, sizeof pos), 0)
-            << c.fen << " move " << move_text(list.moves[i]) << " slot 0 " << slot_zero;
-        pos = before;
-      }
-    }
-    pos.cur_ply = 0;
   }
 }
 

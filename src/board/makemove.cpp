@@ -215,18 +215,3 @@ void undo_move(Move* list, int index) {
   pos.touches[f]--;
   pos.to_move ^= 1;
 }
-
-void settle_unmade_move(const Move& m) {
-  pos.key_history[pos.key_history_len] = pos.pos_key;
-  pos.quiet_plies_at[pos.cur_ply] = pos.quiet_plies;
-  // Taking back a quiet move puts its to cell in slot 0; en passant empties
-  // slot 0 when made; any other capture leaves it alone.
-  if (m.ep_capture == 1)
-    pos.occupants[0] = 0;
-  else if (m.captured == EMPTY)
-    pos.occupants[0] = m.to;
-  if (m.castle_kind == 1 || m.castle_kind == 2)
-    pos.castled_white = 0;
-  else if (m.castle_kind == 3 || m.castle_kind == 4)
-    pos.castled_black = 0;
-}

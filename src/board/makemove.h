@@ -11,9 +11,3 @@ void play_move(Move* list, int index);
 
 // Takes back list[index], the move last made, with cur_ply as it was then.
 void undo_move(Move* list, int index);
-
-// For a generated move found illegal without being made: leaves behind what
-// play_move and undo_move of it would have left, namely this ply's entries of
-// key_history and quiet_plies_at, slot 0 of occupants, and the castled flag a
-// castling's undo clears.
-void settle_unmade_move(const Move& move);

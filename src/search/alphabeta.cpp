@@ -96,27 +96,27 @@ int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
 
   int best = alpha;
   bool any_legal = false;
-  const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
   int index = 0;
   while (pick_best(index, scores, count)) {
-    // An illegal move is rejected before it is made.
-    if (!legal_before_move(moves[index], king, in_check)) {
-      settle_unmade_move(moves[index]);
-      continue;
-    }
     play_move(moves, index);
     ++pos.cur_ply;
+    // The child probes the table first: its slot loads while the legality
+    // test runs.
     __builtin_prefetch(&tt.tt_table[pos.pos_key.low & tt.tt_mask]);
-    count_node(search.nodes_searched);
-    const int s = -alpha_beta(-beta, -best, d - 1, true);
-    any_legal = true;
+    const bool legal = leaves_king_safe(moves, index);
+    int s = 0;
+    if (legal) {
+      count_node(search.nodes_searched);
+      s = -alpha_beta(-beta, -best, d - 1, true);
+      any_legal = true;
+    }
     --pos.cur_ply;
     undo_move(moves, index);
     pos.ep_target = saved_ep;
     pos.pos_key = saved_key;
     if (search.out_of_time) return 0;
 
-    if (s > best) {
+    if (legal && s > best) {
       // The table and the history see the unextended depth.
       add_history(moves[index], depth);
       if (s >= beta) {

@@ -29,17 +29,17 @@ int quiescence(int alpha, int beta, int qdepth) {
   score_moves(moves, scores, count, NULL_MOVE);
 
   bool searched = false;
-  const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
-  const bool in_check = count > 0 && mover_in_check();
   int index = 0;
   while (pick_best(index, scores, count)) {
-    // An illegal capture is rejected before it is made.
-    if (!legal_before_move(moves[index], king, in_check)) {
-      settle_unmade_move(moves[index]);
-      continue;
-    }
     play_move(moves, index);
     ++pos.cur_ply;
+    if (!leaves_king_safe(moves, index)) {
+      --pos.cur_ply;
+      undo_move(moves, index);
+      pos.ep_target = saved_ep;
+      pos.pos_key = saved_key;
+      continue;
+    }
     count_node(search.nodes_searched);
     count_node(search.qnodes_searched);
     searched = true;
