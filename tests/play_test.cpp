@@ -315,7 +315,9 @@ TEST_F(PlayCommandTest, WhiteAndBlackRefuseToLeaveAKingCapturable) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.fen;
     EXPECT_EQ(pos.to_move, c.taken ? side : to_move) << c.fen;
     EXPECT_EQ(play.engine_side, c.taken ? 1 - side : to_move) << c.fen;
-    if (!c.taken) EXPECT_EQ(pos.pos_key, key) << c.fen;
+    if (!c.taken) {
+      EXPECT_EQ(pos.pos_key, key) << c.fen;
+    }
   }
 }
 
