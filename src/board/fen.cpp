@@ -1,9 +1,9 @@
-// Position set-up from FEN for the tests, the benchmarks and the developer tool.
+// Reading a position from FEN.
 //
 // The text is read into local tables first and checked whole; the position is
 // written only once every field has passed, and restored if the final check
 // (the side that just moved must not be left in check) fails.
-#include "fen.h"
+#include "board/fen.h"
 
 #include <cstring>
 
@@ -13,8 +13,6 @@
 #include "hash/zobrist.h"
 
 namespace {
-
-bool keys_drawn = false;
 
 int32_t piece_of_fen_letter(char c) {
   switch (c) {
@@ -103,34 +101,28 @@ bool read_board(const char* field, int32_t* cells) {
   }
 }
 
+FenResult refuse(const char* why) { return FenResult{why}; }
+
 }  // namespace
 
-void ensure_keys_drawn() {
-  // The generator starts at 1 and only a draw moves it, so a state other than
-  // 1 means someone in this process has drawn the tables already.
-  if (!keys_drawn && lcg_state == 1) seed_zobrist();
-  keys_drawn = true;
-}
-
-bool set_position_from_fen(const char* fen) {
-  if (fen == nullptr) return false;
-  ensure_keys_drawn();
+FenResult read_fen(const char* fen) {
+  if (fen == nullptr) return refuse("no FEN");
 
   char board_field[128], side_field[8], castle_field[8], ep_field[8], half_field[16],
       full_field[16], extra[8];
   const char* p = fen;
-  if (!next_field(p, board_field, sizeof board_field)) return false;
-  if (!next_field(p, side_field, sizeof side_field)) return false;
-  if (!next_field(p, castle_field, sizeof castle_field)) return false;
-  if (!next_field(p, ep_field, sizeof ep_field)) return false;
+  if (!next_field(p, board_field, sizeof board_field)) return refuse("bad board field");
+  if (!next_field(p, side_field, sizeof side_field)) return refuse("bad side to move");
+  if (!next_field(p, castle_field, sizeof castle_field)) return refuse("bad castling field");
+  if (!next_field(p, ep_field, sizeof ep_field)) return refuse("bad en-passant field");
   const bool has_half = next_field(p, half_field, sizeof half_field);
   const bool has_full = has_half && next_field(p, full_field, sizeof full_field);
-  if (has_full && next_field(p, extra, sizeof extra)) return false;
+  if (has_full && next_field(p, extra, sizeof extra)) return refuse("too many fields");
   while (is_blank(*p)) ++p;
-  if (*p != '\0') return false;  // a field too long for its buffer
+  if (*p != '\0') return refuse("field too long");
 
   int32_t cells[BOARD_CELLS];
-  if (!read_board(board_field, cells)) return false;
+  if (!read_board(board_field, cells)) return refuse("bad board field");
 
   int kings[2] = {0, 0}, pieces[2] = {0, 0}, king_cell[2] = {0, 0};
   int phase = 0;
@@ -145,10 +137,11 @@ bool set_position_from_fen(const char* fen) {
     } else if (piece != W_PAWN && piece != B_PAWN) {
       ++phase;
     } else if (rank_of(c) == 0 || rank_of(c) == 7) {
-      return false;
+      return refuse("pawn on rank 1 or 8");
     }
   }
-  if (kings[0] != 1 || kings[1] != 1 || pieces[0] > 16 || pieces[1] > 16) return false;
+  if (kings[0] != 1 || kings[1] != 1) return refuse("not exactly one king a side");
+  if (pieces[0] > 16 || pieces[1] > 16) return refuse("more than sixteen pieces a side");
 
   int32_t side;
   if (std::strcmp(side_field, "w") == 0) {
@@ -156,7 +149,7 @@ bool set_position_from_fen(const char* fen) {
   } else if (std::strcmp(side_field, "b") == 0) {
     side = BLACK;
   } else {
-    return false;
+    return refuse("bad side to move");
   }
 
   // Castling rights: "-" or each of K, Q, k, q at most once.
@@ -176,7 +169,7 @@ bool set_position_from_fen(const char* fen) {
     for (const char* c = castle_field; *c != '\0'; ++c) {
       int i = 0;
       while (i < 4 && rights[i].letter != *c) ++i;
-      if (i == 4 || named[i]) return false;
+      if (i == 4 || named[i]) return refuse("bad castling field");
       named[i] = true;
     }
   }
@@ -185,28 +178,30 @@ bool set_position_from_fen(const char* fen) {
   // generator relies on that pawn standing beyond it, so it must be there.
   int ep_target = 0;
   if (std::strcmp(ep_field, "-") != 0) {
-    if (std::strlen(ep_field) != 2 || ep_field[0] < 'a' || ep_field[0] > 'h') return false;
+    if (std::strlen(ep_field) != 2 || ep_field[0] < 'a' || ep_field[0] > 'h')
+      return refuse("bad en-passant field");
     const int file = ep_field[0] - 'a';
     const int rank = ep_field[1] - '1';
     if (side == WHITE) {
-      if (rank != 5) return false;
+      if (rank != 5) return refuse("bad en-passant field");
       ep_target = cell_of(file, rank);
       if (cells[ep_target - 12] != B_PAWN || cells[ep_target] != EMPTY ||
           cells[ep_target + 12] != EMPTY)
-        return false;
+        return refuse("bad en-passant field");
     } else {
-      if (rank != 2) return false;
+      if (rank != 2) return refuse("bad en-passant field");
       ep_target = cell_of(file, rank);
       if (cells[ep_target + 12] != W_PAWN || cells[ep_target] != EMPTY ||
           cells[ep_target - 12] != EMPTY)
-        return false;
+        return refuse("bad en-passant field");
     }
   }
 
   int quiet = 0;
-  if (has_half && !read_count(half_field, 9999, quiet)) return false;
+  if (has_half && !read_count(half_field, 9999, quiet)) return refuse("bad half-move count");
   int full_moves = 0;
-  if (has_full && (!read_count(full_field, 99999, full_moves) || full_moves == 0)) return false;
+  if (has_full && (!read_count(full_field, 99999, full_moves) || full_moves == 0))
+    return refuse("bad full-move number");
 
   static Position saved;
   saved = pos;
@@ -244,10 +239,10 @@ bool set_position_from_fen(const char* fen) {
       side == WHITE ? attacked_by(pos.black_king, WHITE) : attacked_by(pos.white_king, BLACK);
   if (waiting_in_check) {
     pos = saved;
-    return false;
+    return refuse("side not to move is in check");
   }
 
   pos.pos_key = full_key();
   pos.key_history[0] = pos.pos_key;
-  return true;
+  return FenResult{nullptr};
 }

@@ -1,0 +1,23 @@
+// Reading a position from FEN.
+//
+// Every playing cell whose content differs from the initial position gets
+// touches 1, all others 0; each castling right the FEN names, with king and
+// rook on their home cells, clears both cells' touches; each right it does
+// not name marks that rook's home cell touched.
+//
+// Refused: a malformed field, not exactly one king a side, more than sixteen
+// pieces a side, a pawn on rank 1 or 8, an en-passant cell without the pawn
+// that passed over it, and the side that just moved standing in check. The
+// half-move and full-move fields may be left out.
+#pragma once
+
+// The outcome of read_fen: error is nullptr on success, else a short
+// description of what was refused (a string literal, never freed).
+struct FenResult {
+  const char* error;
+  bool ok() const { return error == nullptr; }
+};
+
+// Sets up pos from the text, which the caller has drawn the key tables for.
+// Prints nothing; on an error the position is left exactly as it was.
+FenResult read_fen(const char* fen);
