@@ -1,8 +1,12 @@
 # Sourced by the build scripts: installs, through apt-get, the Debian packages
-# the build needs that dpkg does not report as installed.
+# named as arguments that dpkg does not report as installed. Building the
+# program needs GRELM_BUILD_DEPS; the tests and benchmarks also GRELM_TEST_DEPS.
+GRELM_BUILD_DEPS=(cmake make g++)
+GRELM_TEST_DEPS=(libgtest-dev libbenchmark-dev)
+
 grelm_ensure_deps() {
   local missing=() pkg
-  for pkg in cmake make g++ libgtest-dev libbenchmark-dev; do
+  for pkg in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$pkg")
     fi

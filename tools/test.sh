@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${GRELM_JOBS:-$(nproc)}"
 source "$root/tools/ensure_deps.sh"
-grelm_ensure_deps
+grelm_ensure_deps "${GRELM_BUILD_DEPS[@]}" "${GRELM_TEST_DEPS[@]}"
 
 build_and_test() {
   local dir="$root/$1"

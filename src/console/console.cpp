@@ -17,6 +17,7 @@
 #include "console/options.h"
 #include "console/play.h"
 #include "console/savefile.h"
+#include "grelm_version.h"
 #include "hash/tt.h"
 #include "hash/zobrist.h"
 
@@ -225,7 +226,7 @@ void push_command_file(const char* name) {
 
 void print_banner() {
   std::printf("\n");
-  std::printf("Grelm version 1.5\n");
+  std::printf("Grelm version " GRELM_VERSION "\n");
   std::printf("A chess engine for the console and for xboard front ends.\n");
   std::printf("Free software, written by the Grelm developers.\n");
   std::printf("\n");
