@@ -64,15 +64,7 @@ void BM_BoardMakeTestUndoEveryMove(benchmark::State& state) {
   generate_moves(list.moves, list.count);
   for (auto _ : state) {
     int legal = 0;
-    for (int i = 0; i < list.count; i++) {
-      const HashKey key = pos.pos_key;
-      const int32_t ep = pos.ep_target;
-      play_move(list.moves, i);
-      legal += leaves_king_safe(list.moves, i);
-      undo_move(list.moves, i);
-      pos.pos_key = key;
-      pos.ep_target = ep;
-    }
+    for (int i = 0; i < list.count; i++) legal += try_move(list.moves, i);
     benchmark::DoNotOptimize(legal);
   }
   state.SetItemsProcessed(state.iterations() * list.count);

@@ -116,7 +116,7 @@ TEST(Legality, WhichMovesPass) {
     auto check = [&](const std::string& text, bool want) {
       for (int i = 0; i < list.count; ++i) {
         if (move_text(list.moves[i]) != text) continue;
-        EXPECT_EQ(trial_legal(list.moves, i), want) << k.fen << " " << text;
+        EXPECT_EQ(try_move(list.moves, i), want) << k.fen << " " << text;
         return;
       }
       ADD_FAILURE() << k.fen << ": " << text << " not generated";
@@ -131,14 +131,14 @@ TEST(Legality, CastleKindsBeyondFourAreNeverLegal) {
   setup_new_game();
   Move list[1];
   ASSERT_TRUE(generated_move("g1f3", list[0]));
-  play_move(list, 0);
+  const Undo undo = make_move(list, 0);
   EXPECT_TRUE(leaves_king_safe(list, 0));
   for (int kind : {5, 6, 100, 255}) {
     list[0].castle_kind = static_cast<uint8_t>(kind);
     EXPECT_FALSE(leaves_king_safe(list, 0)) << kind;
   }
   list[0].castle_kind = 0;
-  undo_move(list, 0);
+  unmake_move(list, 0, undo);
 }
 
 // The test before the move must agree with making it and asking
@@ -171,7 +171,7 @@ TEST(Legality, BeforeTheMoveAgreesWithAfterIt) {
           const Position before = pos;
           const bool early = legal_before_move(list.moves[i], king, in_check);
           ASSERT_TRUE(same_position(pos, before, HISTORY_CAPACITY));
-          const bool late = trial_legal(list.moves, i);
+          const bool late = try_move(list.moves, i);
           ASSERT_EQ(early, late) << fen << " move " << move_text(list.moves[i]);
           if (late) legal.push_back(i);
           ++checked;

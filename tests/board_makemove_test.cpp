@@ -2,6 +2,7 @@
 // its castling-right rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -279,8 +280,8 @@ TEST_F(MakeMove, WritesOfAQuietMove) {
 }
 
 // Plays long random games from several positions. At every node each move is
-// made and undone and must leave every variable as it was, and pos_key must
-// follow the incremental rule.
+// made and undone, by hand and by try_move, and must leave every variable as
+// it was, and pos_key must follow the incremental rule.
 TEST_F(MakeMove, RandomGamesKeepEveryVariable) {
   const char* starts[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -314,6 +315,14 @@ TEST_F(MakeMove, RandomGamesKeepEveryVariable) {
           pos.pos_key = at_ply.pos_key;
           pos.ep_target = at_ply.ep_target;
           ASSERT_TRUE(same_position(pos, at_ply, depth_ply))
+              << fen << " ply " << ply << " move " << move_text(list.moves[i]);
+          // try_move answers the same and leaves the same bytes behind as
+          // the pair by hand, stale entries included, as save files hold them.
+          static Position made_and_unmade;
+          made_and_unmade = pos;
+          pos = at_ply;
+          ASSERT_EQ(try_move(list.moves, i), ok);
+          ASSERT_EQ(std::memcmp(&pos, &made_and_unmade, sizeof pos), 0)
               << fen << " ply " << ply << " move " << move_text(list.moves[i]);
         }
         pos = before;

@@ -150,21 +150,15 @@ namespace {
 void reference_perft(int depth, int64_t& nodes) {
   if (depth <= 0) return;
   if (pos.key_history_len >= HISTORY_CAPACITY || pos.cur_ply >= HISTORY_CAPACITY) return;
-  const int32_t saved_ep = pos.ep_target;
-  const HashKey saved_key = pos.pos_key;
   MoveList list;
   generate_moves(list.moves, list.count);
   for (int i = 0; i < list.count; i++) {
-    play_move(list.moves, i);
-    pos.cur_ply++;
+    const Undo undo = make_move(list.moves, i);
     if (leaves_king_safe(list.moves, i)) {
       nodes++;
       reference_perft(depth - 1, nodes);
     }
-    pos.cur_ply--;
-    undo_move(list.moves, i);
-    pos.ep_target = saved_ep;
-    pos.pos_key = saved_key;
+    unmake_move(list.moves, i, undo);
   }
 }
 

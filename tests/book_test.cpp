@@ -70,13 +70,9 @@ std::vector<BookRecord> in_home_order(std::vector<BookRecord> records) {
 HashKey child_key(const char* text) {
   Move move[1];
   EXPECT_TRUE(find_coord_move(text, move[0])) << text;
-  const HashKey key = pos.pos_key;
-  const int32_t ep = pos.ep_target;
-  play_move(move, 0);
+  const Undo undo = make_move(move, 0);
   const HashKey child = pos.pos_key;
-  undo_move(move, 0);
-  pos.pos_key = key;
-  pos.ep_target = ep;
+  unmake_move(move, 0, undo);
   return child;
 }
 

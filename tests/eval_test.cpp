@@ -318,7 +318,7 @@ bool play_random_move(std::mt19937& rng) {
   int legal[MOVE_LIST_CAPACITY];
   int legal_count = 0, captures = 0, promotions = 0;
   for (int i = 0; i < list.count; ++i) {
-    if (!trial_legal(list.moves, i)) continue;
+    if (!try_move(list.moves, i)) continue;
     legal[legal_count++] = i;
     captures += list.moves[i].captured != 0;
     promotions += list.moves[i].promoted != 0;

@@ -180,18 +180,12 @@ TEST(QuiescenceTest, DepthOneAnswersEachCaptureWithTheEvaluation) {
   generate_moves(list.moves, list.count);
   int legal_captures = 0;
   for (int i = 0; i < list.count; ++i) {
-    const HashKey key = pos.pos_key;
-    const int32_t ep = pos.ep_target;
-    play_move(list.moves, i);
-    ++pos.cur_ply;
+    const Undo undo = make_move(list.moves, i);
     if (leaves_king_safe(list.moves, i)) {
       ++legal_captures;
       expected = std::max(expected, -evaluate());
     }
-    --pos.cur_ply;
-    undo_move(list.moves, i);
-    pos.pos_key = key;
-    pos.ep_target = ep;
+    unmake_move(list.moves, i, undo);
   }
   captures_only = false;
   ASSERT_GT(legal_captures, 3);

@@ -65,7 +65,7 @@ int run_moves(int argc, char** argv) {
   MoveList list;
   generate_moves(list.moves, list.count);
   for (int i = 0; i < list.count; ++i) {
-    const bool legal = trial_legal(list.moves, i);
+    const bool legal = try_move(list.moves, i);
     char text[8];
     coord_text(list.moves[i], text);
     std::printf("%s %d\n", text, legal ? 1 : 0);

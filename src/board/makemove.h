@@ -1,9 +1,13 @@
 // Making and taking back moves in place, with the incremental key.
 //
-// undo_move restores neither pos_key nor ep_target: every caller that takes a
-// move back saves both before play_move and puts them back afterwards.
+// play_move and undo_move are the game's own pair: undo_move restores neither
+// pos_key nor ep_target. A line of play (the search, perft, a trial) uses
+// make_move and unmake_move, which keep an undo record and the ply count, or
+// try_move for a legality question alone.
 #pragma once
 
+#include "board/attacks.h"
+#include "board/position.h"
 #include "board/types.h"
 
 // Makes list[index]; writes its captured_slot.
@@ -11,3 +15,40 @@ void play_move(Move* list, int index);
 
 // Takes back list[index], the move last made, with cur_ply as it was then.
 void undo_move(Move* list, int index);
+
+// What undo_move cannot recover from the move itself.
+struct Undo {
+  HashKey key;          // pos_key before the move
+  int32_t ep_target;    // ep_target before the move
+  int32_t quiet_plies;  // quiet_plies before the move
+};
+
+// Makes list[index] one ply deeper: plays it and raises cur_ply. Legal or not,
+// the move must be taken back with unmake_move and the record returned here;
+// leaves_king_safe(list, index) tells whether it was legal.
+inline Undo make_move(Move* list, int index) {
+  const Undo undo{pos.pos_key, pos.ep_target, pos.quiet_plies};
+  play_move(list, index);
+  ++pos.cur_ply;
+  return undo;
+}
+
+// Takes back the move make_move made; the position is again as it was, but
+// for the stale entries that making the move wrote (key_history and
+// quiet_plies_at beyond their use, slot 0 of occupants).
+inline void unmake_move(Move* list, int index, const Undo& undo) {
+  --pos.cur_ply;
+  undo_move(list, index);
+  pos.pos_key = undo.key;
+  pos.ep_target = undo.ep_target;
+  pos.quiet_plies = undo.quiet_plies;
+}
+
+// Whether list[index], a generated move of the current position, is legal;
+// the move is made and taken back.
+inline bool try_move(Move* list, int index) {
+  const Undo undo = make_move(list, index);
+  const bool legal = leaves_king_safe(list, index);
+  unmake_move(list, index, undo);
+  return legal;
+}

@@ -48,8 +48,6 @@ bool looks_like_coord(const char* text) {
 }
 
 bool find_coord_move(const char* text, Move& move) {
-  const int32_t saved_ep = pos.ep_target;
-  const HashKey saved_key = pos.pos_key;
   Move list[MOVE_LIST_CAPACITY];
   int32_t count = 0;
   generate_moves(list, count);
@@ -58,14 +56,10 @@ bool find_coord_move(const char* text, Move& move) {
     char here[6];
     coord_text(list[i], here);
     if (strcmp(here, text) != 0) continue;
-    play_move(list, i);
-    if (leaves_king_safe(list, i)) {
+    if (try_move(list, i)) {
       move = list[i];
       found = true;
     }
-    undo_move(list, i);
-    pos.ep_target = saved_ep;
-    pos.pos_key = saved_key;
   }
   return found;
 }
@@ -223,8 +217,6 @@ Move read_san(const char* text) {
   Move list[MOVE_LIST_CAPACITY];
   int32_t count = 0;
   generate_moves(list, count);
-  const int32_t saved_ep = pos.ep_target;
-  const HashKey saved_key = pos.pos_key;
   Move result = NULL_MOVE;
   int legal = 0;
   for (int i = 0; i < count; i++) {
@@ -235,14 +227,7 @@ Move read_san(const char* text) {
     if (t.to_file && file_of(m.to) + 1 != t.to_file) continue;
     if (t.to_rank && rank_of(m.to) + 1 != t.to_rank) continue;
     if (t.promotion && m.promoted != t.promotion) continue;
-    play_move(list, i);
-    pos.cur_ply++;
-    const bool ok = leaves_king_safe(list, i);
-    pos.cur_ply--;
-    undo_move(list, i);
-    pos.pos_key = saved_key;
-    pos.ep_target = saved_ep;
-    if (ok) {
+    if (try_move(list, i)) {
       legal++;
       result = list[i];
     }

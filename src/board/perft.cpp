@@ -268,8 +268,6 @@ void perft(int depth) {
     perft_nodes += count_last_level(nullptr, 0, true);
     return;
   }
-  const int32_t saved_ep = pos.ep_target;
-  const HashKey saved_key = pos.pos_key;
   Move list[MOVE_LIST_CAPACITY];
   int32_t count = 0;
   generate_moves(list, count);
@@ -283,8 +281,7 @@ void perft(int depth) {
   for (int i = 0; i < count; i++) {
     const Move& m = list[i];
     const bool legal = legal_before_move(m, king, in_check);
-    play_move(list, i);
-    pos.cur_ply++;
+    const Undo undo = make_move(list, i);
     if (legal) {
       perft_nodes++;
       if (!replies) {
@@ -297,9 +294,6 @@ void perft(int depth) {
         perft_nodes += count_last_level(&*replies, taken, m.captured != EMPTY);
       }
     }
-    pos.cur_ply--;
-    undo_move(list, i);
-    pos.ep_target = saved_ep;
-    pos.pos_key = saved_key;
+    unmake_move(list, i, undo);
   }
 }

@@ -60,8 +60,8 @@ inline bool move_is_set(const Move& m) { return m.from != 0; }
 
 inline bool same_move(const Move& a, const Move& b) {
   return a.ep_capture == b.ep_capture && a.from == b.from && a.to == b.to &&
-         a.captured == b.captured && a.promoted == b.promoted &&
-         a.castle_kind == b.castle_kind && a.captured_slot == b.captured_slot;
+         a.captured == b.captured && a.promoted == b.promoted && a.castle_kind == b.castle_kind &&
+         a.captured_slot == b.captured_slot;
 }
 
 // A 64-bit Zobrist key as two halves; `low` picks the table slot and the

@@ -29,25 +29,13 @@ inline std::vector<std::string> generated_texts() {
   return texts;
 }
 
-// Whether list[index], made and taken back, is legal; the position is left as it was.
-inline bool trial_legal(Move* list, int index) {
-  const HashKey key = pos.pos_key;
-  const int32_t ep = pos.ep_target;
-  play_move(list, index);
-  const bool legal = leaves_king_safe(list, index);
-  undo_move(list, index);
-  pos.pos_key = key;
-  pos.ep_target = ep;
-  return legal;
-}
-
 // Coordinate texts of the legal moves of the current position, in order.
 inline std::vector<std::string> legal_texts() {
   MoveList list;
   generate_moves(list.moves, list.count);
   std::vector<std::string> texts;
   for (int i = 0; i < list.count; ++i)
-    if (trial_legal(list.moves, i)) texts.push_back(move_text(list.moves[i]));
+    if (try_move(list.moves, i)) texts.push_back(move_text(list.moves[i]));
   return texts;
 }
 
