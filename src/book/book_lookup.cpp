@@ -109,21 +109,15 @@ Move book_pick() {
     return NULL_MOVE;
   }
 
-  const HashKey saved_key = pos.pos_key;
-  const int32_t saved_ep = pos.ep_target;
   MoveList list;
   generate_moves(list.moves, list.count);
 
   // Weights of the legal moves; illegal ones keep 0.
   uint32_t weight[MOVE_LIST_CAPACITY] = {};
   for (int i = 0; i < list.count; ++i) {
-    play_move(list.moves, i);
-    ++pos.cur_ply;
+    const Undo undo = make_move(list.moves, i);
     if (leaves_king_safe(list.moves, i)) weight[i] = book_probe(file);
-    --pos.cur_ply;
-    undo_move(list.moves, i);
-    pos.pos_key = saved_key;
-    pos.ep_target = saved_ep;
+    unmake_move(list.moves, i, undo);
   }
 
   int candidate[MOVE_LIST_CAPACITY];

@@ -67,7 +67,6 @@ int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
   if (answer == BOUND_EXACT || answer == BOUND_UPPER || answer == BOUND_LOWER) return probed;
   if (answer == PROBE_AVOID_NULL) null_ok = false;
 
-  const HashKey saved_key = pos.pos_key;
   const int32_t saved_ep = pos.ep_target;
   int d = depth;
 
@@ -98,8 +97,7 @@ int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
   bool any_legal = false;
   int index = 0;
   while (pick_best(index, scores, count)) {
-    play_move(moves, index);
-    ++pos.cur_ply;
+    const Undo undo = make_move(moves, index);
     // The child probes the table first: its slot loads while the legality
     // test runs.
     __builtin_prefetch(&tt.tt_table[pos.pos_key.low & tt.tt_mask]);
@@ -110,10 +108,7 @@ int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
       s = -alpha_beta(-beta, -best, d - 1, true);
       any_legal = true;
     }
-    --pos.cur_ply;
-    undo_move(moves, index);
-    pos.ep_target = saved_ep;
-    pos.pos_key = saved_key;
+    unmake_move(moves, index, undo);
     if (search.out_of_time) return 0;
 
     if (legal && s > best) {

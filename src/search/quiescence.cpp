@@ -13,8 +13,6 @@ int quiescence(int alpha, int beta, int qdepth) {
 
   const int ply = pos.cur_ply;
   tables.pv_length[ply] = ply;
-  const HashKey saved_key = pos.pos_key;
-  const int32_t saved_ep = pos.ep_target;
 
   // Fail-soft at the stand-pat cutoff: the evaluation itself is returned.
   const int stand = evaluate();
@@ -31,23 +29,16 @@ int quiescence(int alpha, int beta, int qdepth) {
   bool searched = false;
   int index = 0;
   while (pick_best(index, scores, count)) {
-    play_move(moves, index);
-    ++pos.cur_ply;
+    const Undo undo = make_move(moves, index);
     if (!leaves_king_safe(moves, index)) {
-      --pos.cur_ply;
-      undo_move(moves, index);
-      pos.ep_target = saved_ep;
-      pos.pos_key = saved_key;
+      unmake_move(moves, index, undo);
       continue;
     }
     count_node(search.nodes_searched);
     count_node(search.qnodes_searched);
     searched = true;
     const int score = -quiescence(-beta, -best, qdepth - 1);
-    --pos.cur_ply;
-    undo_move(moves, index);
-    pos.ep_target = saved_ep;
-    pos.pos_key = saved_key;
+    unmake_move(moves, index, undo);
 
     if (score > best) {
       if (score >= beta) {

@@ -21,8 +21,6 @@ Move root_search(int alpha, int beta, int depth) {
   }
 
   search.phase_at_root = pos.phase_pieces;
-  const HashKey saved_key = pos.pos_key;
-  const int32_t saved_ep = pos.ep_target;
   search.on_pv_path = true;
   tables.pv_length[1] = 1;
   search.out_of_time = false;
@@ -48,8 +46,7 @@ Move root_search(int alpha, int beta, int depth) {
   bool first = true;
   int index = 0;
   while (pick_best(index, scores, count)) {
-    play_move(moves, index);
-    ++pos.cur_ply;
+    const Undo undo = make_move(moves, index);
     const bool legal = leaves_king_safe(moves, index);
     if (legal) {
       count_node(search.nodes_searched);
@@ -57,10 +54,7 @@ Move root_search(int alpha, int beta, int depth) {
       if (search.out_of_time && first) search.aborted_first_move = true;
       first = false;
     }
-    --pos.cur_ply;
-    undo_move(moves, index);
-    pos.ep_target = saved_ep;
-    pos.pos_key = saved_key;
+    unmake_move(moves, index, undo);
     if (search.out_of_time) return best;
 
     // No beta test here: alpha rises with every new best move.

@@ -101,13 +101,7 @@ void tt_walk_pv(int n) {
   tables.pv_table[1][column] = move;
   tables.pv_length[1] = column + 1;
 
-  const HashKey saved_key = pos.pos_key;
-  const int32_t saved_ep = pos.ep_target;
-  play_move(played, 0);
-  ++pos.cur_ply;
+  const Undo undo = make_move(played, 0);
   if (leaves_king_safe(played, 0)) tt_walk_pv(n - 1);
-  --pos.cur_ply;
-  undo_move(played, 0);
-  pos.ep_target = saved_ep;
-  pos.pos_key = saved_key;
+  unmake_move(played, 0, undo);
 }
