@@ -21,7 +21,6 @@ TEST(Fen, StartMatchesANewGame) {
   pos.cur_ply = 5;
   pos.game_result = 3;
   pos.castled_white = 1;
-  captures_only = true;
   ASSERT_TRUE(set_position_from_fen(START));
   EXPECT_EQ(std::memcmp(pos.cells, fresh.cells, sizeof pos.cells), 0);
   EXPECT_EQ(std::memcmp(pos.touches, fresh.touches, sizeof pos.touches), 0);
@@ -36,7 +35,6 @@ TEST(Fen, StartMatchesANewGame) {
   EXPECT_EQ(pos.cur_ply, 0);
   EXPECT_EQ(pos.game_result, 0);
   EXPECT_EQ(pos.castled_white, 0);
-  EXPECT_FALSE(captures_only);
 }
 
 TEST(Fen, FieldsAndTouches) {

@@ -16,9 +16,9 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // Texts of the generated moves that leave from the given square.
-Texts moves_from(const char* square) {
+Texts moves_from(const char* square, bool captures_only = false) {
   Texts out;
-  for (const std::string& t : generated_texts())
+  for (const std::string& t : generated_texts(captures_only))
     if (t.compare(0, 2, square) == 0) out.push_back(t);
   return out;
 }
@@ -29,7 +29,6 @@ class MoveGen : public ::testing::Test {
     ensure_keys_drawn();
     setup_new_game();
   }
-  void TearDown() override { captures_only = false; }
 };
 
 TEST_F(MoveGen, InitialPositionOrder) {
@@ -57,8 +56,7 @@ TEST_F(MoveGen, BlackOrderAfterE2E4) {
 }
 
 TEST_F(MoveGen, CapturesOnlyInInitialPositionGivesNothing) {
-  captures_only = true;
-  EXPECT_TRUE(generated_texts().empty());
+  EXPECT_TRUE(generated_texts(true).empty());
 }
 
 // A list that already holds moves is appended to, not overwritten.
@@ -137,9 +135,7 @@ TEST_F(MoveGen, PieceOrders) {
   };
   for (const OrderCase& k : cases) {
     ASSERT_TRUE(set_position_from_fen(k.fen)) << k.fen;
-    captures_only = k.captures_only;
-    EXPECT_EQ(moves_from(k.from), k.expected) << k.fen << " from " << k.from;
-    captures_only = false;
+    EXPECT_EQ(moves_from(k.from, k.captures_only), k.expected) << k.fen << " from " << k.from;
   }
 }
 
@@ -228,12 +224,10 @@ TEST_F(MoveGen, Castling) {
     }
     EXPECT_EQ(ks, k.king_side) << k.fen << " / " << k.moves_before;
     EXPECT_EQ(qs, k.queen_side) << k.fen << " / " << k.moves_before;
-    captures_only = true;
-    for (const std::string& t : generated_texts()) {
+    for (const std::string& t : generated_texts(true)) {
       EXPECT_NE(t, king_side);
       EXPECT_NE(t, queen_side);
     }
-    captures_only = false;
   }
 }
 
@@ -283,12 +277,11 @@ TEST_F(MoveGen, CrowdedPositionsStayWithinTheList) {
   for (const Case& k : cases) {
     ASSERT_TRUE(set_position_from_fen(k.fen)) << k.fen;
     for (bool only : {false, true}) {
-      captures_only = only;
       constexpr int GUARD = 64;
       static Move buffer[MOVE_LIST_CAPACITY + GUARD];
       std::memset(buffer, 0xA5, sizeof buffer);
       int32_t count = 0;
-      generate_moves(buffer, count);
+      generate_moves(buffer, count, only);
       ASSERT_LE(count, MOVE_LIST_CAPACITY) << k.fen;
       const auto* bytes = reinterpret_cast<const unsigned char*>(buffer + count);
       for (size_t b = 0; b < sizeof(Move) * (MOVE_LIST_CAPACITY + GUARD - count); ++b)
@@ -297,7 +290,6 @@ TEST_F(MoveGen, CrowdedPositionsStayWithinTheList) {
         EXPECT_EQ(legal_texts().size(), size_t(k.legal)) << k.fen;
       }
     }
-    captures_only = false;
   }
 }
 

@@ -107,7 +107,6 @@ class SaveFileTest : public ::testing::Test {
     clocks = ClockState{};
     search = SearchState{};
     console.diagram_on = false;
-    captures_only = false;
     perft_depth = 4;
     perft_nodes = 0;
   }

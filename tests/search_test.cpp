@@ -46,7 +46,6 @@ void fresh_search(const char* fen) {
   search.prev_iteration_score = 0;
   search.root_score = 0;
   search.phase_at_root = pos.phase_pieces;
-  captures_only = false;
 }
 
 // Whether the table holds an entry for key.
@@ -164,10 +163,7 @@ TEST(SearchToolTest, RefusesBadArguments) {
 // Runs quiescence as alpha_beta does, at ply 2.
 int run_quiescence(int alpha, int beta, int qdepth) {
   pos.cur_ply = 2;
-  captures_only = true;
-  const int s = quiescence(alpha, beta, qdepth);
-  captures_only = false;
-  return s;
+  return quiescence(alpha, beta, qdepth);
 }
 
 TEST(QuiescenceTest, DepthOneAnswersEachCaptureWithTheEvaluation) {
@@ -175,9 +171,8 @@ TEST(QuiescenceTest, DepthOneAnswersEachCaptureWithTheEvaluation) {
   pos.cur_ply = 3;
   const int stand = evaluate();
   int expected = stand;
-  captures_only = true;
   MoveList list;
-  generate_moves(list.moves, list.count);
+  generate_moves(list.moves, list.count, true);
   int legal_captures = 0;
   for (int i = 0; i < list.count; ++i) {
     const Undo undo = make_move(list.moves, i);
@@ -187,7 +182,6 @@ TEST(QuiescenceTest, DepthOneAnswersEachCaptureWithTheEvaluation) {
     }
     unmake_move(list.moves, i, undo);
   }
-  captures_only = false;
   ASSERT_GT(legal_captures, 3);
   const Position before = pos;
   pos.cur_ply = 2;

@@ -231,7 +231,6 @@ FenResult read_fen(const char* fen) {
   pos.cur_ply = 0;
   pos.key_history_len = 0;
   pos.game_result = 0;
-  captures_only = false;
   rebuild_occupants();
 
   // The side that has just moved may not be left in check.

@@ -2,8 +2,6 @@
 
 #include "board/position.h"
 
-bool captures_only = false;
-
 namespace {
 
 constexpr int MAX_PIECE_MOVES = 27;  // a queen in the open; a king 10, a pawn 12
@@ -32,19 +30,21 @@ inline bool is_enemy(int32_t code, int side) {
   return code != OFFBOARD && code != EMPTY && (code & 1) != side;
 }
 
+template <bool CapturesOnly>
 inline void steps(Move* list, int32_t& count, int from, const int* offsets, int n, int side) {
   const int32_t* cells = pos.cells;
   for (int i = 0; i < n; i++) {
     int to = from + offsets[i];
     int32_t target = cells[to];
     if (target == EMPTY) {
-      if (!captures_only) add(list, count, from, to, EMPTY);
+      if (!CapturesOnly) add(list, count, from, to, EMPTY);
     } else if (is_enemy(target, side)) {
       add(list, count, from, to, target);
     }
   }
 }
 
+template <bool CapturesOnly>
 inline void slides(Move* list, int32_t& count, int from, const int* rays, int n, int side) {
   const int32_t* cells = pos.cells;
   for (int i = 0; i < n; i++) {
@@ -52,7 +52,7 @@ inline void slides(Move* list, int32_t& count, int from, const int* rays, int n,
     for (int to = from + d;; to += d) {
       int32_t target = cells[to];
       if (target == EMPTY) {
-        if (!captures_only) add(list, count, from, to, EMPTY);
+        if (!CapturesOnly) add(list, count, from, to, EMPTY);
         continue;
       }
       if (is_enemy(target, side)) add(list, count, from, to, target);
@@ -81,10 +81,11 @@ inline void pawn_move(Move* list, int32_t& count, int from, int to, int captured
   }
 }
 
+template <bool CapturesOnly>
 void white_pawn(Move* list, int32_t& count, int c) {
   const int32_t* cells = pos.cells;
   const bool promotes = c >= 98 && c <= 109;
-  if (c >= 38 && c <= 49 && !captures_only && cells[c + 24] == EMPTY && cells[c + 12] == EMPTY)
+  if (c >= 38 && c <= 49 && !CapturesOnly && cells[c + 24] == EMPTY && cells[c + 12] == EMPTY)
     add(list, count, c, c + 24, EMPTY);
   if (is_black_piece(cells[c + 13]))
     pawn_move(list, count, c, c + 13, cells[c + 13], promotes, WHITE);
@@ -94,14 +95,15 @@ void white_pawn(Move* list, int32_t& count, int c) {
     if (c + 13 == pos.ep_target) add(list, count, c, c + 13, B_PAWN, 0, 1);
     if (c + 11 == pos.ep_target) add(list, count, c, c + 11, B_PAWN, 0, 1);
   }
-  if (cells[c + 12] == EMPTY && (promotes || !captures_only))
+  if (cells[c + 12] == EMPTY && (promotes || !CapturesOnly))
     pawn_move(list, count, c, c + 12, EMPTY, promotes, WHITE);
 }
 
+template <bool CapturesOnly>
 void black_pawn(Move* list, int32_t& count, int c) {
   const int32_t* cells = pos.cells;
   const bool promotes = c >= 38 && c <= 49;
-  if (c >= 98 && c <= 109 && !captures_only && cells[c - 24] == EMPTY && cells[c - 12] == EMPTY)
+  if (c >= 98 && c <= 109 && !CapturesOnly && cells[c - 24] == EMPTY && cells[c - 12] == EMPTY)
     add(list, count, c, c - 24, EMPTY);
   if (is_white_piece(cells[c - 13]))
     pawn_move(list, count, c, c - 13, cells[c - 13], promotes, BLACK);
@@ -111,7 +113,7 @@ void black_pawn(Move* list, int32_t& count, int c) {
     if (c - 13 == pos.ep_target) add(list, count, c, c - 13, W_PAWN, 0, 1);
     if (c - 11 == pos.ep_target) add(list, count, c, c - 11, W_PAWN, 0, 1);
   }
-  if (cells[c - 12] == EMPTY && (promotes || !captures_only))
+  if (cells[c - 12] == EMPTY && (promotes || !CapturesOnly))
     pawn_move(list, count, c, c - 12, EMPTY, promotes, BLACK);
 }
 
@@ -136,34 +138,35 @@ void castling(Move* list, int32_t& count, int side) {
 }
 
 // The moves of one piece of the side to move, by its kind.
+template <bool CapturesOnly>
 inline void piece_moves(Move* list, int32_t& count, int c, int32_t code, int side) {
   switch (code) {
     case W_PAWN:
-      white_pawn(list, count, c);
+      white_pawn<CapturesOnly>(list, count, c);
       break;
     case B_PAWN:
-      black_pawn(list, count, c);
+      black_pawn<CapturesOnly>(list, count, c);
       break;
     case W_KNIGHT:
     case B_KNIGHT:
-      steps(list, count, c, KNIGHT_STEPS, 8, side);
+      steps<CapturesOnly>(list, count, c, KNIGHT_STEPS, 8, side);
       break;
     case W_KING:
     case B_KING:
-      steps(list, count, c, KING_STEPS, 8, side);
-      if (!captures_only) castling(list, count, side);
+      steps<CapturesOnly>(list, count, c, KING_STEPS, 8, side);
+      if (!CapturesOnly) castling(list, count, side);
       break;
     case W_ROOK:
     case B_ROOK:
-      slides(list, count, c, ROOK_RAYS, 4, side);
+      slides<CapturesOnly>(list, count, c, ROOK_RAYS, 4, side);
       break;
     case W_QUEEN:
     case B_QUEEN:
-      slides(list, count, c, QUEEN_RAYS, 8, side);
+      slides<CapturesOnly>(list, count, c, QUEEN_RAYS, 8, side);
       break;
     case W_BISHOP:
     case B_BISHOP:
-      slides(list, count, c, BISHOP_RAYS, 4, side);
+      slides<CapturesOnly>(list, count, c, BISHOP_RAYS, 4, side);
       break;
     default:
       break;
@@ -172,7 +175,10 @@ inline void piece_moves(Move* list, int32_t& count, int c, int32_t code, int sid
 
 }  // namespace
 
-void generate_moves(Move* list, int32_t& count) {
+namespace {
+
+template <bool CapturesOnly>
+void generate(Move* list, int32_t& count) {
   const int side = pos.to_move;
   const int32_t* cells = pos.cells;
   for (int s = 1; s <= pos.occupant_count; s++) {
@@ -183,12 +189,21 @@ void generate_moves(Move* list, int32_t& count) {
     // Sixteen pieces a side never fill the list; a board with more (which
     // only a damaged saved game could hold) loses its surplus moves instead.
     if (count > MOVE_LIST_CAPACITY - MAX_PIECE_MOVES) break;
-    piece_moves(list, count, c, code, side);
+    piece_moves<CapturesOnly>(list, count, c, code, side);
   }
+}
+
+}  // namespace
+
+void generate_moves(Move* list, int32_t& count, bool captures_only) {
+  if (captures_only)
+    generate<true>(list, count);
+  else
+    generate<false>(list, count);
 }
 
 void generate_piece_moves(int cell, Move* list, int32_t& count) {
   const int32_t code = pos.cells[cell];
   if (is_piece(code) && (code & 1) == pos.to_move)
-    piece_moves(list, count, cell, code, pos.to_move);
+    piece_moves<false>(list, count, cell, code, pos.to_move);
 }

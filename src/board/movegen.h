@@ -5,15 +5,13 @@
 
 #include "board/types.h"
 
-// Only captures and promotions are generated while set; the alpha-beta search
-// sets it around its call of the quiescence search.
-extern bool captures_only;
-
 // Appends the pseudo-legal moves of the side to move at list[count...],
-// raising count; fills every field of each Move but captured_slot. The list
-// has MOVE_LIST_CAPACITY entries; a board with more pieces than a game can
-// have stops short of its end instead of passing it.
-void generate_moves(Move* list, int32_t& count);
+// raising count; with captures_only, only its captures and promotions (the
+// moves of the quiescence search). Each move's captured_slot is 0 until
+// play_move writes it. The list has MOVE_LIST_CAPACITY entries; a board with
+// more pieces than a game can have stops short of its end instead of passing
+// it.
+void generate_moves(Move* list, int32_t& count, bool captures_only = false);
 
 // Appends the moves that generate_moves gives the piece on cell, when it is
 // one of the side to move's; at most 27 plus two castlings.

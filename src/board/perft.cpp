@@ -219,7 +219,7 @@ int64_t count_last_level(const Army* army, int taken, bool settle) {
   const int side = pos.to_move;
   const int king = side == WHITE ? pos.white_king : pos.black_king;
   const bool in_check = attacked_by(king, side ^ 1);
-  if (!captures_only && !in_check) {
+  if (!in_check) {
     int64_t legal;
     if (army != nullptr) {
       legal = count_legal_not_in_check(king, side, Pins(king, side), *army, taken);

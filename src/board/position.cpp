@@ -39,7 +39,6 @@ void setup_new_game() {
   pos.game_result = 0;
   pos.phase_pieces = 14;
 
-  captures_only = false;
   clocks.show_thinking = false;
   clocks.tc_moves = 60;
   clocks.tc_minutes = 10;

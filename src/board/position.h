@@ -55,7 +55,7 @@ extern Position pos;
 extern const int32_t initial_board[BOARD_CELLS];
 
 // Puts the position into the initial position of a new game and resets the
-// per-game settings (captures_only, show_thinking, the time control).
+// per-game settings (show_thinking, the time control).
 void setup_new_game();
 
 // Rebuilds occupants, slot_of and occupant_count from cells. Pieces beyond

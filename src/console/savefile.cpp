@@ -53,7 +53,7 @@ struct SavedState {
   PlayState play;
   uint32_t tt_mask;
   int32_t tt_megabytes;
-  bool captures_only;
+  bool captures_only;  // a byte of the format, always 0
   bool diagram_on;
   int32_t perft_depth;
   int64_t perft_nodes;
@@ -67,7 +67,7 @@ void gather_state(SavedState& s) {
   s.play = play;
   s.tt_mask = tt.tt_mask;
   s.tt_megabytes = tt.tt_megabytes;
-  s.captures_only = captures_only;
+  s.captures_only = false;  // kept by the format; between moves every move is generated
   s.diagram_on = console.diagram_on;
   s.perft_depth = perft_depth;
   s.perft_nodes = perft_nodes;
@@ -82,7 +82,6 @@ void apply_state(const SavedState& s) {
   search = s.search;
   clocks = s.clocks;
   play = s.play;
-  captures_only = s.captures_only;
   console.diagram_on = s.diagram_on;
   perft_depth = s.perft_depth;
   perft_nodes = s.perft_nodes;

@@ -80,12 +80,7 @@ int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
     if (-s < -MATE_THREAT_SCORE) d = depth + 1;
   }
 
-  if (d <= 0) {
-    captures_only = true;
-    const int s = quiescence(alpha, beta, QUIESCENCE_DEPTH);
-    captures_only = false;
-    return s;
-  }
+  if (d <= 0) return quiescence(alpha, beta, QUIESCENCE_DEPTH);
 
   Move moves[MOVE_LIST_CAPACITY];
   int32_t scores[MOVE_LIST_CAPACITY];

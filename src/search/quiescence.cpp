@@ -19,11 +19,10 @@ int quiescence(int alpha, int beta, int qdepth) {
   if (stand >= beta) return stand;
   int best = stand >= alpha ? stand : alpha;
 
-  // captures_only is set by the caller for the whole quiescence search.
   Move moves[MOVE_LIST_CAPACITY];
   int32_t scores[MOVE_LIST_CAPACITY];
   int32_t count = 0;
-  generate_moves(moves, count);
+  generate_moves(moves, count, true);
   score_moves(moves, scores, count, NULL_MOVE);
 
   bool searched = false;

@@ -21,9 +21,9 @@ inline std::string move_text(const Move& m) {
 }
 
 // Coordinate texts of the generated moves of the current position, in order.
-inline std::vector<std::string> generated_texts() {
+inline std::vector<std::string> generated_texts(bool captures_only = false) {
   MoveList list;
-  generate_moves(list.moves, list.count);
+  generate_moves(list.moves, list.count, captures_only);
   std::vector<std::string> texts;
   for (int i = 0; i < list.count; ++i) texts.push_back(move_text(list.moves[i]));
   return texts;

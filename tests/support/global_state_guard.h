@@ -20,7 +20,6 @@ class GlobalStateGuard {
         clocks_(clocks),
         search_(search),
         diagram_on_(console.diagram_on),
-        captures_only_(captures_only),
         perft_depth_(perft_depth),
         perft_nodes_(perft_nodes) {}
   ~GlobalStateGuard() {
@@ -29,7 +28,6 @@ class GlobalStateGuard {
     clocks = clocks_;
     search = search_;
     console.diagram_on = diagram_on_;
-    captures_only = captures_only_;
     perft_depth = perft_depth_;
     perft_nodes = perft_nodes_;
   }
@@ -42,7 +40,6 @@ class GlobalStateGuard {
   ClockState clocks_;
   SearchState search_;
   bool diagram_on_;
-  bool captures_only_;
   int32_t perft_depth_;
   int64_t perft_nodes_;
 };

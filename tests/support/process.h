@@ -5,9 +5,9 @@
 #include <vector>
 
 struct ProcessResult {
-  std::string out;   // everything written on standard output
-  std::string err;   // everything written on standard error
-  int status = -1;   // exit status, or 128 + signal number when killed
+  std::string out;  // everything written on standard output
+  std::string err;  // everything written on standard error
+  int status = -1;  // exit status, or 128 + signal number when killed
 };
 
 // Runs binary with args in the working directory dir, giving it input as its
