@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console_text.h"
+#include "grelm_version.h"
 #include "hash/tt.h"
 #include "process.h"
 
@@ -76,6 +78,16 @@ TEST(Options, SettingsTakenFromTheCommandLine) {
       {{"--hash", "4"}, 0, "grelm.obk", "", "", unrecognized("--hash") + unrecognized("4")},
       {{"hash", "4"}, 0, "grelm.obk", "", "", unrecognized("hash") + unrecognized("4")},
       {{"-X", "-hash", "2", "Y"}, 2, "grelm.obk", "", "", unrecognized("-x") + unrecognized("y")},
+      // Help and version are these exact words; an option's value is never one.
+      {{"-book", "--help"}, 0, "--help", "", "", ""},
+      {{"-read", "-h", "-restore", "--version"}, 0, "grelm.obk", "-h", "--version", ""},
+      {{"-help", "/h", "/help", "--h", "-version", "/version", "version"},
+       0,
+       "grelm.obk",
+       "",
+       "",
+       unrecognized("-help") + unrecognized("/h") + unrecognized("/help") + unrecognized("--h") +
+           unrecognized("-version") + unrecognized("/version") + unrecognized("version")},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
@@ -96,48 +108,81 @@ TEST(Options, OptionWordsAreLowerCasedInPlaceAndValuesKept) {
   reset_settings();
 }
 
-// ---- Fatal options and book making, run as the real program ----
+// ---- Options that end the program, and book making, run as the real program ----
 
-struct FatalRun {
+const std::string VERSION_LINE = "Grelm version " GRELM_VERSION "\n";
+const std::string USAGE = "(usage)";  // stands for the help text in the table below
+
+// The help text names every option and points to the manual.
+void expect_usage(const std::string& out, const std::string& what) {
+  EXPECT_EQ(out.rfind("Usage: grelm", 0), 0u) << what << out;
+  for (const char* option :
+       {"\n  -hash MB", "\n  -book FILE", "\n  -read FILE", "\n  -restore FILE",
+        "\n  -mbook PGN [PLY]", "\n  -h, --help", "\n  --version", "grelm(6)"})
+    EXPECT_NE(out.find(option), std::string::npos) << what << "lacks " << option;
+  EXPECT_EQ(out.find(BANNER), std::string::npos) << what << "starts no engine";
+}
+
+struct EndingRun {
   std::vector<std::string> args;
+  std::string out;  // USAGE for the help text
   std::string err;
   int status;
 };
 
-TEST(Options, FatalErrorsEndWithStatusOne) {
+TEST(Options, OptionsThatEndTheProgram) {
   const std::string too_long(256, 'p');
-  const FatalRun cases[] = {
-      {{"-hash"}, "You must specify a hash size: grelm -hash <size>\n", 1},
-      {{"/HASH"}, "You must specify a hash size: grelm -hash <size>\n", 1},
-      {{"-hash", "-5"}, "Hash table size must be positive!\n", 1},
-      {{"-hash", "-1", "-hash", "4"}, "Hash table size must be positive!\n", 1},
-      {{"-restore"}, "You must specify a save file: grelm -restore <save file>\n", 1},
-      {{"/read"}, "You must specify a command file: grelm -read <command input>\n", 1},
-      {{"-book"}, "You must specify a book file: grelm -book <book file>\n", 1},
-      {{"-mbook"}, "You must specify an input file: grelm -mbook <PGN input> [<max ply>]\n", 1},
+  const EndingRun cases[] = {
+      {{"-hash"}, "", "You must specify a hash size: grelm -hash <size>\n", 1},
+      {{"/HASH"}, "", "You must specify a hash size: grelm -hash <size>\n", 1},
+      {{"-hash", "-5"}, "", "Hash table size must be positive!\n", 1},
+      {{"-hash", "-1", "-hash", "4"}, "", "Hash table size must be positive!\n", 1},
+      {{"-restore"}, "", "You must specify a save file: grelm -restore <save file>\n", 1},
+      {{"/read"}, "", "You must specify a command file: grelm -read <command input>\n", 1},
+      {{"-book"}, "", "You must specify a book file: grelm -book <book file>\n", 1},
+      {{"-mbook"}, "", "You must specify an input file: grelm -mbook <PGN input> [<max ply>]\n", 1},
       {{"Foo", "/mbook"},
+       "",
        unrecognized("foo") +
            "You must specify an input file: grelm -mbook <PGN input> [<max ply>]\n",
        1},
-      {{"-mbook", "games.pgn", "-1"}, "Max ply must be positive!\n", 1},
+      {{"-mbook", "games.pgn", "-1"}, "", "Max ply must be positive!\n", 1},
       {{"-book", too_long},
+       "",
        "Book file name too long (at most 255 characters): grelm -book <book file>\n",
        1},
       {{"-read", too_long},
+       "",
        "Command file name too long (at most 255 characters): grelm -read <command input>\n",
        1},
       {{"-restore", too_long},
+       "",
        "Save file name too long (at most 255 characters): grelm -restore <save file>\n",
        1},
+      // Help and version end the program at once, before the banner; the
+      // arguments before them have been taken, those after them never are.
+      {{"--help"}, USAGE, "", 0},
+      {{"-h"}, USAGE, "", 0},
+      {{"--HELP"}, USAGE, "", 0},
+      {{"-H", "-hash"}, USAGE, "", 0},
+      {{"Foo", "-h", "Bar"}, USAGE, unrecognized("foo"), 0},
+      {{"--version"}, VERSION_LINE, "", 0},
+      {{"-hash", "4", "--Version", "--help"}, VERSION_LINE, "", 0},
+      {{"-hash", "-5", "--version"}, "", "Hash table size must be positive!\n", 1},
   };
-  for (const FatalRun& c : cases) {
+  for (const EndingRun& c : cases) {
     const std::string dir = make_temp_dir();
     const ProcessResult r = run_process(GRELM_BINARY, c.args, "", dir);
     std::string what;
     for (const std::string& a : c.args) what += a.substr(0, 20) + " ";
     EXPECT_EQ(r.status, c.status) << what;
-    EXPECT_EQ(r.out, "") << what << "ends before the banner";
+    if (c.out == USAGE) {
+      expect_usage(r.out, what);
+    } else {
+      EXPECT_EQ(r.out, c.out) << what << "ends before the banner";
+    }
     EXPECT_EQ(r.err, c.err) << what;
+    std::filesystem::remove_all(dir);
   }
 }
 
@@ -198,6 +243,70 @@ TEST(Options, ValuesReachTheConsole) {
       run_process(GRELM_BINARY, {"-book", "Missing.obk"}, "level 200 1 0\ngo\nquit\n", dir);
   EXPECT_EQ(book.status, 0);
   EXPECT_EQ(book.err, "Couldn't open book file grelm.obk!\nProceeding without book.\n");
+}
+
+// ---- Where the book is found ----
+
+// A book whose only reply to 1. e4 is the given Black move, built by the
+// program itself in dir and moved to path.
+void make_reply_book(const std::string& dir, const std::string& black_move,
+                     const std::string& path) {
+  const std::string game = "[Result \"*\"]\n\n1. e4 " + black_move + " *\n\n";
+  write_file(dir + "/reply.pgn", game + game);
+  const ProcessResult made = run_process(GRELM_BINARY, {"-mbook", "reply.pgn", "2"}, "", dir);
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::filesystem::rename(dir + "/grelm.obk", path);
+}
+
+TEST(Options, BookInTheWorkingDirectoryThenTheInstalledOne) {
+  // An installed tree, prefix/bin/grelm with its book where the install
+  // puts it (prefix/share/grelm/grelm.obk), reached directly and through a
+  // link elsewhere (as from /usr/games).
+  namespace fs = std::filesystem;
+  const std::string root = make_temp_dir();
+  const fs::path installed_book =
+      (fs::path(root) / "prefix/bin" / GRELM_BOOK_FROM_BIN).lexically_normal();
+  fs::create_directories(root + "/prefix/bin");
+  fs::create_directories(installed_book.parent_path());
+  fs::create_directories(root + "/links");
+  fs::copy_file(GRELM_BINARY, root + "/prefix/bin/grelm");
+  fs::create_symlink(root + "/prefix/bin/grelm", root + "/links/grelm");
+  make_reply_book(root, "e5", installed_book);
+  make_reply_book(root, "c5", root + "/working.obk");
+  make_reply_book(root, "e6", root + "/other.obk");
+
+  const std::string missing = "Couldn't open book file grelm.obk!\nProceeding without book.\n";
+  struct Case {
+    std::string program;       // under root
+    bool book_in_working_dir;  // working.obk copied in as grelm.obk
+    std::vector<std::string> args;
+    std::string reply;  // "" where the engine searches instead
+    std::string err;
+  } cases[] = {
+      {"/prefix/bin/grelm", false, {}, "e7e5", ""},
+      {"/links/grelm", false, {}, "e7e5", ""},
+      {"/prefix/bin/grelm", true, {}, "c7c5", ""},
+      {"/prefix/bin/grelm", true, {"-book", root + "/other.obk"}, "e7e6", ""},
+      {"/prefix/bin/grelm", false, {"-book", root + "/other.obk"}, "e7e6", ""},
+      // A book named on the command line is the one read, or none.
+      {"/prefix/bin/grelm", false, {"-book", "grelm.obk"}, "", missing},
+      {"/prefix/bin/grelm", false, {"/BOOK", "Missing.obk"}, "", missing},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = make_temp_dir();
+    if (c.book_in_working_dir) fs::copy_file(root + "/working.obk", dir + "/grelm.obk");
+    const ProcessResult r =
+        run_process(root + c.program, c.args, "level 200 1 0\ne2e4\nquit\n", dir);
+    std::string what = c.program + (c.book_in_working_dir ? " with grelm.obk " : " ");
+    for (const std::string& a : c.args) what += a + " ";
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(r.err, c.err) << what;
+    if (!c.reply.empty()) {
+      EXPECT_EQ(r.out, BANNER + PROMPT + PROMPT + "\n" + c.reply + "\n" + PROMPT) << what;
+    }
+    fs::remove_all(dir);
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Command-line options: hash size, book file, command file, save file to
-// restore, and book making, each in a "-" and a "/" form.
+// restore, and book making, each in a "-" and a "/" form; --help and
+// --version; and where the book is found when no option names it.
 #include "console/options.h"
+
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -10,6 +13,7 @@
 
 #include "book/book.h"
 #include "console/console.h"
+#include "grelm_version.h"
 #include "hash/tt.h"
 
 namespace {
@@ -59,9 +63,51 @@ void set_path(char* setting, const char* value, const char* too_long) {
   build_book(pgn_path, static_cast<int>(max_ply));
 }
 
+[[noreturn]] void print_usage() {
+  static const char* const lines[] = {
+      "Usage: grelm [option ...]",
+      "Options (those with a value also have a / form, such as /hash):",
+      "  -hash MB          transposition table size in megabytes (default 8)",
+      "  -book FILE        opening book to read (default grelm.obk in the working",
+      "                    directory, else the installed book)",
+      "  -read FILE        run the lines of FILE as console input first",
+      "  -restore FILE     carry on a saved game",
+      "  -mbook PGN [PLY]  build grelm.obk from a PGN file (max ply 20) and exit",
+      "  -h, --help        print this help and exit",
+      "  --version         print the version and exit",
+      "Type help at the Grelm> prompt for the console commands. The manual page",
+      "grelm(6) (man grelm) describes the commands, xboard and UCI use, the book",
+      "and saved games.",
+  };
+  for (const char* text : lines) printf("%s\n", text);
+  exit_program(0);
+}
+
+// Copies the path of the installed book into path. The book lies at
+// GRELM_BOOK_FROM_BIN from the directory that holds the program, so an
+// installed tree finds it wherever it was put (a package, another prefix).
+// False, with path unchanged, when there is no such book.
+bool installed_book(char* path) {
+  char program[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length <= 0) return false;
+  program[length] = '\0';
+  char* slash = strrchr(program, '/');
+  if (slash == nullptr) return false;
+  slash[1] = '\0';
+  char joined[2 * PATH_MAX];
+  snprintf(joined, sizeof joined, "%s%s", program, GRELM_BOOK_FROM_BIN);
+  char resolved[PATH_MAX];
+  if (realpath(joined, resolved) == nullptr || access(resolved, R_OK) != 0) return false;
+  if (strlen(resolved) >= PATH_CAPACITY) return false;
+  strcpy(path, resolved);
+  return true;
+}
+
 }  // namespace
 
 void parse_args(int argc, char** argv) {
+  bool book_named = false;
   for (int i = 1; i < argc; ++i) {
     char* arg = argv[i];
     for (char* c = arg; *c; ++c) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
@@ -96,11 +142,20 @@ void parse_args(int argc, char** argv) {
           console.book_path,
           value_after(argc, argv, i, "You must specify a book file: grelm -book <book file>\n"),
           "Book file name too long (at most 255 characters): grelm -book <book file>\n");
+      book_named = true;
       ++i;
     } else if (is_option(arg, "mbook")) {
       make_book(argc, argv, i);
+    } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+      print_usage();
+    } else if (strcmp(arg, "--version") == 0) {
+      printf("Grelm version " GRELM_VERSION "\n");
+      exit_program(0);
     } else {
       fprintf(stderr, "\nUnrecognized command line argument: %s\n\n", arg);
     }
   }
+  // The working directory's grelm.obk comes first, as it always has; an
+  // installed program without one there reads the book installed with it.
+  if (!book_named && access(console.book_path, F_OK) != 0) installed_book(console.book_path);
 }
