@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Grelm twice, as a Release build in build/ and with the address and
-# undefined-behaviour sanitizers in build-asan/, and runs every test in both.
+# undefined-behaviour sanitizers in build-asan/, and runs every test in both;
+# checks the manual page, a scratch install and the Debian package once.
 # Exits non-zero when a build or a test fails. GRELM_JOBS sets the parallelism
 # (default: every processor).
 set -euo pipefail
@@ -18,5 +19,22 @@ build_and_test() {
 }
 
 build_and_test build -DCMAKE_BUILD_TYPE=Release -DGRELM_SANITIZE=OFF
+
+# The manual page, formatted without a warning, where a formatter is present.
+if command -v groff >/dev/null; then
+  warnings="$(groff -man -Tutf8 -ww -z "$root/build/grelm.6" 2>&1)"
+elif command -v man >/dev/null; then
+  warnings="$(MANWIDTH=80 man --warnings -l "$root/build/grelm.6" 2>&1 >/dev/null)"
+else
+  warnings=""
+  echo "No groff or man: the manual page is not checked."
+fi
+if [ -n "$warnings" ]; then
+  echo "$warnings" >&2
+  echo "The manual page grelm.6 has warnings." >&2
+  exit 1
+fi
+# The install under a scratch prefix and, with dpkg-deb, the Debian package.
+"$root/tools/package.sh" "$root/build"
 build_and_test build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRELM_SANITIZE=ON
 echo "All tests passed in the Release and the sanitizer builds."
