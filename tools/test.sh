@@ -36,5 +36,18 @@ if [ -n "$warnings" ]; then
 fi
 # The install under a scratch prefix and, with dpkg-deb, the Debian package.
 "$root/tools/package.sh" "$root/build"
+# A plain configure needs neither test library; asking for the tests without
+# GoogleTest fails with a message that names it.
+plain="$(mktemp -d)"
+no_libs=(--no-warn-unused-cli -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+cmake -S "$root" -B "$plain/plain" "${no_libs[@]}" >/dev/null
+if cmake -S "$root" -B "$plain/tests" "${no_libs[@]}" -DGRELM_TESTS=ON >/dev/null 2>"$plain/err" ||
+  ! grep -q "needs GoogleTest" "$plain/err"; then
+  cat "$plain/err" >&2
+  echo "Configuring with -DGRELM_TESTS=ON and no GoogleTest did not fail as it should." >&2
+  exit 1
+fi
+rm -rf "$plain"
 build_and_test build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRELM_SANITIZE=ON
 echo "All tests passed in the Release and the sanitizer builds."
