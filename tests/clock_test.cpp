@@ -16,6 +16,7 @@
 #include "board/position.h"
 #include "console/play.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
 
 namespace {
@@ -36,14 +37,8 @@ TimeRecord centis_ago(int centis) {
 
 class ClockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = clocks;
-    play.xboard_on = false;
-  }
-  void TearDown() override {
-    clocks = saved_;
-    play.xboard_on = false;
-  }
+  void SetUp() override { saved_ = clocks; }
+  void TearDown() override { clocks = saved_; }
   ClockState saved_;
 };
 
@@ -121,8 +116,7 @@ TEST_F(ClockTest, BudgetForEachTimeControl) {
     clocks.engine_clock = c.engine;
     clocks.opponent_clock = c.opponent;
     clocks.time_reserve = c.reserve;
-    play.xboard_on = c.xboard;
-    EXPECT_EQ(budget_time(), c.budget);
+    EXPECT_EQ(budget_time(c.xboard), c.budget);
     EXPECT_EQ(clocks.time_reserve, c.reserve_after);
   }
 }
@@ -146,7 +140,7 @@ TEST_F(ClockTest, BudgetSurvivesAbsurdSettings) {
     clocks.engine_clock = c.engine;
     clocks.opponent_clock = c.opponent;
     clocks.time_reserve = c.reserve;
-    EXPECT_EQ(budget_time(), c.budget) << c.moves << " " << c.minutes;
+    EXPECT_EQ(budget_time(false), c.budget) << c.moves << " " << c.minutes;
   }
 }
 
@@ -289,11 +283,19 @@ class ThinkingTest : public ClockTest {
     tables.pv_table[1][2] = Move{0, 102, 78, EMPTY, 0, 0, 0};  // e7e5
     tables.pv_table[1][3] = Move{0, 30, 32, EMPTY, 0, 0, 0};   // beyond the line
   }
-  static std::string line_for(int score) {
+  // The line the search reports for row 1 of the variation, as printed.
+  static std::string line_for(int score, ThinkingForm form = ThinkingForm::CONSOLE) {
+    struct Capture : SearchReport {
+      ThinkingLine got{};
+      void thinking(const ThinkingLine& line) override { got = line; }
+    } capture;
+    search.report = &capture;
+    report_thinking(score, true);
+    search.report = nullptr;
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
-    write_thinking(out, score);
+    write_thinking(out, capture.got, form);
     fclose(out);
     std::string line(text, size);
     free(text);
@@ -315,9 +317,8 @@ TEST_F(ThinkingTest, ConsoleLinesKeepTheDigitsInColumn) {
 }
 
 TEST_F(ThinkingTest, XboardLinesGiveTimeAndNodes) {
-  play.xboard_on = true;
   clocks.search_start = centis_ago(250);
-  const std::string line = line_for(-35);
+  const std::string line = line_for(-35, ThinkingForm::XBOARD);
   int depth = 0, centis = 0;
   long score = 0, nodes = 0;
   char rest[64] = {};
@@ -329,6 +330,28 @@ TEST_F(ThinkingTest, XboardLinesGiveTimeAndNodes) {
   EXPECT_LT(centis, 300);
   EXPECT_EQ(nodes, 12345);
   EXPECT_EQ(line.substr(line.size() - 11), "e2e4 e7e5 \n");
+}
+
+// Protocol 2 shows mates as 100000 + N (mating) and -100000 - N (mated);
+// protocol 1 keeps the score as it is.
+TEST_F(ThinkingTest, XboardMateScores) {
+  struct Case {
+    int score;
+    ThinkingForm form;
+    const char* start;
+  };
+  const Case cases[] = {
+      {999998, ThinkingForm::XBOARD_MATES, "5 100001 "},    // mates in one
+      {999996, ThinkingForm::XBOARD_MATES, "5 100002 "},    // in two
+      {-999997, ThinkingForm::XBOARD_MATES, "5 -100001 "},  // mated after one reply
+      {-999995, ThinkingForm::XBOARD_MATES, "5 -100002 "},
+      {431, ThinkingForm::XBOARD_MATES, "5 431 "},
+      {-431, ThinkingForm::XBOARD_MATES, "5 -431 "},
+      {999998, ThinkingForm::XBOARD, "5 999998 "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(line_for(c.score, c.form).rfind(c.start, 0), 0u)
+        << c.score << " " << line_for(c.score, c.form);
 }
 
 TEST_F(ThinkingTest, EmptyVariationPrintsNoMoves) {

@@ -214,9 +214,14 @@ TEST_F(PlayCommandTest, LevelTimeAndOtim) {
   } cases[] = {
       {"40 5 0", 40, 5, 30000, 30000, 0},
       {"0 2 12", 0, 2, 12000, 12000, 1200},
-      {"40 0 0", 40, 10, 111, 222, 333},      // minutes 0: only the moves change
-      {"-1 3 5", 60, 3, 18000, 18000, 500},   // negative moves leave them
-      {"0 2:30 0", 0, 2, 12000, 12000, 333},  // xboard's minutes:seconds reads 2
+      {"40 0 0", 40, 10, 111, 222, 333},     // minutes 0: only the moves change
+      {"-1 3 5", 60, 3, 18000, 18000, 500},  // negative moves leave them
+      {"0 2:30 0", 0, 2, 15000, 15000, 0},   // xboard's minutes:seconds
+      {"40 0:30 0", 40, 0, 3000, 3000, 0},   // a base below a minute
+      {"0 1 0.1", 0, 1, 6000, 6000, 10},     // a fractional increment
+      {"0 1 2.345", 0, 1, 6000, 6000, 234},
+      {"0 1 -0.5", 0, 1, 6000, 6000, -50},
+      {"40 0:x 0", 40, 10, 111, 222, 333},  // no seconds after the colon: nothing more
       {"", 60, 10, 111, 222, 333},
       {nullptr, 60, 10, 111, 222, 333},
       {"junk", 60, 10, 111, 222, 333},

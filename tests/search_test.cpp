@@ -124,7 +124,8 @@ TEST(SearchToolTest, PrintsThinkingAndSignature) {
   fresh_search(START);
   clocks.show_thinking = true;
   testing::internal::CaptureStdout();
-  const Move best = search_fixed_iterations(3);
+  PlayReport report;
+  const Move best = search_fixed_iterations(3, report);
   std::string expected = testing::internal::GetCapturedStdout();
   clocks.show_thinking = false;
   expected += "bestmove " + move_text(best) + " score " + std::to_string(search.root_score) +
@@ -493,7 +494,7 @@ TEST(ChooseMoveTest, NoBudgetStillCompletesThreeIterations) {
     clocks.search_start = rtime();
     clocks.search_start.seconds -= 1;
     pos.cur_ply = 0;
-    const Move m = choose_move();
+    const Move m = choose_move(silent_report());
     EXPECT_TRUE(move_is_set(m));
     EXPECT_EQ(search.iteration, 4) << c.tc_moves;
     EXPECT_GT(search.nodes_searched, 0);
@@ -524,7 +525,8 @@ TEST(ChooseMoveTest, BookMoveTouchesNothingElse) {
   clocks.move_budget = 4321;
   tables.history_table[30][40] = 9;
   testing::internal::CaptureStdout();
-  const Move m = choose_move();
+  PlayReport report;
+  const Move m = choose_move(report);
   const std::string out = testing::internal::GetCapturedStdout();
   clocks.show_thinking = false;
   std::snprintf(console.book_path, sizeof console.book_path, "grelm.obk");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "console/console.h"
 #include "process.h"
 #include "search/clock.h"
 
@@ -95,29 +96,36 @@ TEST(TtSizing, AllocationSetsTheMaskAndTheDefaultSetting) {
   tt.tt_megabytes = 0;
 }
 
+// The table prints nothing itself; the console reports its size when
+// thinking is shown.
 TEST(TtSizing, ReportWhenThinkingIsShown) {
   clocks.show_thinking = true;
   tt.tt_megabytes = 1;
   testing::internal::CaptureStdout();
-  tt_allocate();
+  ASSERT_TRUE(tt_allocate());
+  const std::string quiet = testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  print_tt_report();
   const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(quiet, "");
   clocks.show_thinking = false;
   tt_release();
   tt.tt_megabytes = 0;
   EXPECT_EQ(out, "\nMemory Allocation:\n32768 hash entries * 24 bytes/entry = 768 kb of RAM\n");
 }
 
-TEST(TtSizingDeathTest, SettingsTooLargeEndWithTheAllocationMessage) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A size that cannot be had is refused as a value: the table is the
+// one-entry stand-in, which probes and stores may still touch.
+TEST(TtSizing, SettingsTooLargeAreRefused) {
   for (int32_t setting : {1000000, 196608, INT32_MAX, -5}) {
     SCOPED_TRACE(setting);
-    EXPECT_EXIT(
-        {
-          tt.tt_megabytes = setting;
-          tt_allocate();
-        },
-        testing::ExitedWithCode(1), "^Couldn't allocate memory for hash tables!\n$");
+    tt.tt_megabytes = setting;
+    EXPECT_FALSE(tt_allocate());
+    EXPECT_EQ(tt.tt_mask, 0u);
+    tt_store(3, 7, BOUND_EXACT, NULL_MOVE);
   }
+  tt_release();
+  tt.tt_megabytes = 0;
 }
 
 TEST(TtSizing, ProgramRefusesAHugeHashSetting) {

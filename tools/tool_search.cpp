@@ -8,6 +8,7 @@
 
 #include "board/notation.h"
 #include "board/position.h"
+#include "console/play.h"
 #include "fen.h"
 #include "hash/tt.h"
 #include "search/clock.h"
@@ -40,7 +41,8 @@ int tool_search(int argc, char** argv) {
   clocks.show_thinking = true;
   clocks.search_start = rtime();
 
-  const Move best = search_fixed_iterations(iterations);
+  PlayReport report;
+  const Move best = search_fixed_iterations(iterations, report);
   char text[8];
   coord_text(best, text);
   std::printf("bestmove %s score %d nodes %d qnodes %d\n", text, search.root_score,

@@ -2,7 +2,6 @@
 
 #include "board/movegen.h"
 #include "hash/zobrist.h"
-#include "search/clock.h"
 
 Position pos;
 
@@ -38,11 +37,6 @@ void setup_new_game() {
   pos.key_history_len = 0;
   pos.game_result = 0;
   pos.phase_pieces = 14;
-
-  clocks.show_thinking = false;
-  clocks.tc_moves = 60;
-  clocks.tc_minutes = 10;
-  clocks.time_reserve = 0;
 
   rebuild_occupants();
   pos.pos_key = full_key();

@@ -54,8 +54,8 @@ extern Position pos;
 
 extern const int32_t initial_board[BOARD_CELLS];
 
-// Puts the position into the initial position of a new game and resets the
-// per-game settings (show_thinking, the time control).
+// Puts the position into the initial position of a new game; the front
+// ends put back their own settings.
 void setup_new_game();
 
 // Rebuilds occupants, slot_of and occupant_count from cells. Pieces beyond

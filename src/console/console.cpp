@@ -13,13 +13,17 @@
 #include "board/perft.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "console/input.h"
 #include "console/listing.h"
 #include "console/options.h"
 #include "console/play.h"
 #include "console/savefile.h"
+#include "console/uci.h"
+#include "console/xboard.h"
 #include "grelm_version.h"
 #include "hash/tt.h"
 #include "hash/zobrist.h"
+#include "search/clock.h"
 
 ConsoleState console;
 
@@ -60,7 +64,9 @@ void cmd_perft(const char* text) {
 }
 
 void cmd_new() {
+  new_game_settings();
   setup_new_game();
+  mark_game_start();
   tt_clear();
   play.manual_mode = false;
   play.engine_side = BLACK;
@@ -116,6 +122,7 @@ bool run_command(const char* text) {
     save_game();
   } else if (starts_with(text, "restore")) {
     restore_game(nullptr);
+    game_start.known = false;
   } else if (starts_with(text, "load")) {
     unimplemented();
   } else if (starts_with(text, "read")) {
@@ -135,7 +142,11 @@ void show_diagram() {
 
 // One pass of the loop: the engine's turn, the prompt, one line handled.
 void loop_pass() {
-  if (play.engine_side == pos.to_move && !play.manual_mode) engine_turn();
+  if (xboard_analysis_pass()) {
+    // Analysis takes the place of the engine's turn.
+  } else if (play.engine_side == pos.to_move && !play.manual_mode) {
+    engine_turn();
+  }
   if (!play.xboard_on) {
     if (console.diagram_on && std::strcmp(line, "help") != 0) show_diagram();
     if (console.command_depth == 0) std::printf("Grelm> ");
@@ -144,12 +155,19 @@ void loop_pass() {
   // Every later read of an ended standard input would give an empty line.
   if (console.input_ended) exit_program(0);
   if (line[0] == '\0') return;
+  if (play.xboard_on && xboard_first(line)) return;
   if (enter_move(line)) return;
   for (char* c = line; *c; ++c)
     *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   if (line[0] == '#') return;
   if (run_command(line)) return;
-  if (!play.xboard_on) std::printf("Illegal move: %s\n", line);
+  if (play.xboard_on) {
+    xboard_fallback(line);
+    return;
+  }
+  // A UCI front end begins with "uci"; the console switches for good.
+  if (std::strcmp(line, "uci") == 0) run_uci();
+  std::printf("Illegal move: %s\n", line);
 }
 
 }  // namespace
@@ -166,10 +184,13 @@ bool read_line(char* buffer, int capacity, FILE* stream) {
   if (buffer == nullptr || capacity <= 0) return false;
   const bool substituted = stream == stdin && console.command_depth > 0;
   if (substituted) stream = console.command_files[console.command_depth];
+  // Standard input may have been read ahead during a search.
+  const bool ahead = stream == stdin && !substituted;
   int stored = 0;
   bool cut = false;
   for (;;) {
-    int c = std::getc(stream);
+    int c = ahead ? read_ahead_char() : INPUT_NOT_AHEAD;
+    if (c == INPUT_NOT_AHEAD) c = std::getc(stream);
     if (c == '\n') break;
     if (c == EOF) {
       if (substituted) {
@@ -257,6 +278,23 @@ void print_help() {
   for (const char* text : lines) std::printf("%s\n", text);
 }
 
+void print_tt_report() {
+  if (!clocks.show_thinking) return;
+  const uint64_t entries = uint64_t{tt.tt_mask} + 1;
+  std::printf("\nMemory Allocation:\n");
+  std::printf("%lu hash entries * %lu bytes/entry = %lu kb of RAM\n",
+              static_cast<unsigned long>(entries), static_cast<unsigned long>(TT_ENTRY_BYTES),
+              static_cast<unsigned long>(entries * TT_ENTRY_BYTES / 1024));
+}
+
+void allocate_table_or_exit() {
+  if (!tt_allocate()) {
+    std::fputs("Couldn't allocate memory for hash tables!\n", stderr);
+    exit_program(1);
+  }
+  print_tt_report();
+}
+
 void exit_program(int status) {
   tt_release();
   std::exit(status);
@@ -270,8 +308,10 @@ void run_program(int argc, char** argv) {
   parse_args(argc, argv);
   print_banner();
   seed_zobrist();
-  tt_allocate();
+  allocate_table_or_exit();
+  new_game_settings();
   setup_new_game();
+  mark_game_start();
   book_mask = (1u << 21) - 1;
   play.xboard_on = false;
   play.manual_mode = false;
@@ -285,6 +325,9 @@ void run_program(int argc, char** argv) {
   std::setbuf(stdout, nullptr);
   std::setbuf(stdin, nullptr);
   if (console.option_read_path[0] != '\0') push_command_file(console.option_read_path);
-  if (console.option_restore_path[0] != '\0') restore_game(console.option_restore_path);
+  if (console.option_restore_path[0] != '\0') {
+    restore_game(console.option_restore_path);
+    game_start.known = false;
+  }
   for (;;) loop_pass();
 }

@@ -35,5 +35,11 @@ void print_banner();
 void print_help();
 [[noreturn]] void exit_program(int status);
 
+// Allocates the transposition table from tt.tt_megabytes, or ends the
+// program with the allocation message; the size report follows when
+// thinking is shown.
+void allocate_table_or_exit();
+void print_tt_report();
+
 // The whole program: start-up, then the command loop.
 [[noreturn]] void run_program(int argc, char** argv);

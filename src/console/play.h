@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "board/position.h"
 #include "board/types.h"
+#include "search/report.h"
+#include "search/search.h"
 
 constexpr int GAME_RECORD_CAPACITY = 500;
 
@@ -15,20 +18,67 @@ constexpr int LOOKAHEAD_RESERVE = 128;
 constexpr int GAME_MOVE_LIMIT = HISTORY_CAPACITY - LOOKAHEAD_RESERVE;
 
 struct PlayState {
-  bool xboard_on = false;        // xboard mode
-  bool manual_mode = false;      // force mode: both sides are entered
-  int32_t engine_side = BLACK;   // colour the engine plays
-  bool book_enabled = true;      // consult the opening book
-  int32_t cpu_start = 0;         // clock() when the last move choice began
-  int32_t cpu_end = 0;           // clock() when it ended
-  double last_elapsed = 0;       // processor seconds of the last search (nps)
-  double last_nps = 0;           // nodes per second (nps)
+  bool xboard_on = false;                        // xboard mode
+  bool manual_mode = false;                      // force mode: both sides are entered
+  int32_t engine_side = BLACK;                   // colour the engine plays
+  bool book_enabled = true;                      // consult the opening book
+  int32_t cpu_start = 0;                         // clock() when the last move choice began
+  int32_t cpu_end = 0;                           // clock() when it ended
+  double last_elapsed = 0;                       // processor seconds of the last search (nps)
+  double last_nps = 0;                           // nodes per second (nps)
   Move played_moves[GAME_RECORD_CAPACITY] = {};  // the game record, as generated
-  int32_t played_count = 0;      // entries of played_moves in use
-  bool record_full_noted = false;  // the full game record has been reported on stderr
+  int32_t played_count = 0;                      // entries of played_moves in use
+  bool record_full_noted = false;                // the full game record has been reported on stderr
+  int32_t protocol = 1;         // xboard protocol version; 2 and above after "protover"
+  int32_t depth_limit = 0;      // iterations at most for the engine's moves (sd); 0: no limit
+  int32_t move_time = -1;       // centiseconds for every engine move (st); -1: the clocks
+  bool too_long_noted = false;  // the end of a game at the move limit has been announced
 };
 
 extern PlayState play;
+
+// Where the current game began, so that a takeback can replay it: the
+// position at "new", "setboard" or the end of "edit", and the length of the
+// game record then. Moves played since are played_moves[record_start..].
+struct GameStart {
+  Position position;         // the game's first position
+  int32_t record_start = 0;  // played_count when the game began
+  bool known = false;        // false after a restored game: no takeback before it
+};
+
+extern GameStart game_start;
+
+// Notes the current position as the start of the game.
+void mark_game_start();
+
+// Takes back the last `plies` moves of the game by replaying it from its
+// start. False, with nothing changed, when the game holds fewer moves, its
+// start is unknown or its record is incomplete.
+bool take_back(int plies);
+
+// How a thinking line is printed: the console's, xboard's (scores as they
+// are) and xboard's from protocol 2 on (mates as 100000 + N, -100000 - N).
+enum class ThinkingForm { CONSOLE, XBOARD, XBOARD_MATES };
+
+// Writes one thinking line in the given form.
+void write_thinking(FILE* out, const ThinkingLine& line, ThinkingForm form);
+
+// The report of the engine's turn at the console and under xboard: thinking
+// lines from iteration 3 on while show_thinking is set, the book-move line,
+// and the stop test (under xboard protocol 1: any waiting input line).
+class PlayReport : public SearchReport {
+ public:
+  void thinking(const ThinkingLine& line) override;
+  void book_move(const Move& move) override;
+  bool stop_requested() override;
+};
+
+// The limits of the engine's move from the play state (sd, st, xboard).
+SearchLimits play_limits();
+
+// True, with the game's end announced once, when the game can take no more
+// moves: the key history holds GAME_MOVE_LIMIT moves.
+bool game_too_long();
 
 // Plays a move of the game (either side's): records it, makes it and
 // rebuilds the piece list. Returns false, with a message and nothing changed,
@@ -42,6 +92,10 @@ void engine_turn();
 // The move entry: returns true when the line was taken as a move (played, or
 // refused with "Illegal move").
 bool enter_move(const char* line);
+
+// The settings a new game of the console puts back: thinking output off and
+// the time control of 60 moves in 10 minutes, with no reserve.
+void new_game_settings();
 
 // Play commands; args points at the command's argument text (the character
 // position the command table gives), or is null when the line ends before it.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "board/attacks.h"
@@ -12,6 +13,7 @@
 #include "console/console.h"
 #include "console/listing.h"
 #include "console/play.h"
+#include "console/xboard.h"
 #include "hash/repetition.h"
 #include "hash/zobrist.h"
 #include "search/clock.h"
@@ -67,6 +69,19 @@ bool read_number(const char*& text, long low, long high, int32_t& value) {
   return true;
 }
 
+// Reads the fraction of a number of seconds ("5" or "0.25") after the whole
+// part: centiseconds, the third decimal and beyond dropped.
+int32_t read_hundredths(const char*& text) {
+  if (*text != '.') return 0;
+  ++text;
+  int32_t hundredths = 0;
+  for (int place = 0; *text >= '0' && *text <= '9'; ++text, ++place) {
+    if (place == 0) hundredths += (*text - '0') * 10;
+    if (place == 1) hundredths += *text - '0';
+  }
+  return hundredths;
+}
+
 // The side to move changes outside a move: the key must carry the new
 // side's key, and an en-passant target left by the other side's double step
 // means nothing to the new side (its pawns would "take" an empty cell).
@@ -93,13 +108,39 @@ bool may_take_move(int32_t side) {
 
 }  // namespace
 
+SearchLimits play_limits() {
+  SearchLimits limits;
+  if (play.depth_limit > 0) limits.depth = play.depth_limit;
+  limits.budget = play.move_time;
+  limits.xboard_clocks = play.xboard_on;
+  return limits;
+}
+
+bool game_too_long() {
+  if (pos.key_history_len >= 0 && pos.key_history_len < GAME_MOVE_LIMIT) {
+    play.too_long_noted = false;
+    return false;
+  }
+  if (!play.too_long_noted) {
+    play.too_long_noted = true;
+    std::fprintf(stderr, "The game has reached %d moves, the most a game holds: it ends drawn.\n",
+                 GAME_MOVE_LIMIT);
+    std::printf("1/2-1/2 {Game too long}\n");
+  }
+  return true;
+}
+
 void engine_turn() {
+  // A game at the move limit ends once; no search follows.
+  if (game_too_long()) return;
   search.nodes_searched = 0;
   search.qnodes_searched = 0;
   pos.cur_ply = 0;
   clocks.search_start = rtime();
   play.cpu_start = cpu_now();
-  const Move move = choose_move();
+  PlayReport console_report;
+  SearchReport& report = play.xboard_on && play.protocol >= 2 ? xboard_report() : console_report;
+  const Move move = choose_move(report, play_limits());
   play.cpu_end = cpu_now();
 
   // game_result is left as the search set it, so a result stays announced
@@ -124,6 +165,14 @@ void engine_turn() {
   else
     std::printf("\n%s\n", text);
   if (pos.game_result != 0) std::printf("%s\n", result_line(pos.game_result));
+}
+
+void new_game_settings() {
+  clocks.show_thinking = false;
+  clocks.tc_moves = 60;
+  clocks.tc_minutes = 10;
+  clocks.tc_base_centis = 0;
+  clocks.time_reserve = 0;
 }
 
 void cmd_xboard() {
@@ -162,14 +211,19 @@ void cmd_post() {
 
 void cmd_white() {
   if (!may_take_move(WHITE)) return;
+  const bool changed = pos.to_move != WHITE;
   set_side_to_move(WHITE);
   play.engine_side = BLACK;
+  // No move gave the turn away, so a takeback cannot reach behind this.
+  if (changed) mark_game_start();
 }
 
 void cmd_black() {
   if (!may_take_move(BLACK)) return;
+  const bool changed = pos.to_move != BLACK;
   set_side_to_move(BLACK);
   play.engine_side = WHITE;
+  if (changed) mark_game_start();
 }
 
 void cmd_book() {
@@ -194,7 +248,8 @@ void cmd_go() {
 }
 
 void cmd_time(const char* args) {
-  if (args) read_number(args, INT32_MIN, INT32_MAX, clocks.engine_clock);
+  if (args && read_number(args, INT32_MIN, INT32_MAX, clocks.engine_clock))
+    clocks.clock_known = true;
 }
 
 void cmd_otim(const char* args) {
@@ -209,17 +264,42 @@ void cmd_level(const char* args) {
   int32_t seconds = 0;
   if (!read_number(args, INT32_MIN, INT32_MAX, moves)) return;
   if (moves >= 0) clocks.tc_moves = moves;
-  if (!read_number(args, INT32_MIN, INT32_MAX / CENTIS_PER_MINUTE, minutes) || minutes <= 0) return;
+  if (!read_number(args, INT32_MIN, INT32_MAX / CENTIS_PER_MINUTE, minutes)) return;
+  // The base may be minutes:seconds, as xboard writes a base below a minute
+  // or with odd seconds ("0:30", "2:30").
+  int32_t base_seconds = 0;
+  if (*args == ':' && minutes >= 0) {
+    ++args;
+    if (!read_number(args, 0, INT32_MAX / CENTIS_PER_SECOND, base_seconds)) return;
+  }
+  const int64_t base =
+      int64_t{minutes} * CENTIS_PER_MINUTE + int64_t{base_seconds} * CENTIS_PER_SECOND;
+  if (base <= 0 || (minutes <= 0 && base_seconds == 0)) return;
+  const int32_t base_centis = base > INT32_MAX ? INT32_MAX / CENTIS_PER_MINUTE * CENTIS_PER_MINUTE
+                                               : static_cast<int32_t>(base);
   clocks.tc_minutes = minutes;
-  clocks.engine_clock = minutes * CENTIS_PER_MINUTE;
-  clocks.opponent_clock = minutes * CENTIS_PER_MINUTE;
-  if (read_number(args, INT32_MIN / CENTIS_PER_SECOND, INT32_MAX / CENTIS_PER_SECOND, seconds))
-    clocks.tc_increment = seconds * CENTIS_PER_SECOND;
+  clocks.tc_base_centis = base_seconds == 0 ? 0 : base_centis;
+  clocks.engine_clock = base_centis;
+  clocks.opponent_clock = base_centis;
+  // The increment may have a fraction of a second ("0.1").
+  if (*args == ':') return;
+  const char* increment = args;
+  while (*increment == ' ' || *increment == '\t') ++increment;
+  const bool negative = *increment == '-';
+  if (read_number(args, INT32_MIN / CENTIS_PER_SECOND, INT32_MAX / CENTIS_PER_SECOND, seconds)) {
+    // A clamped value keeps no fraction, so the sum stays in range.
+    const bool clamped =
+        seconds == INT32_MAX / CENTIS_PER_SECOND || seconds == INT32_MIN / CENTIS_PER_SECOND;
+    const int32_t hundredths = clamped ? 0 : read_hundredths(args);
+    clocks.tc_increment = seconds * CENTIS_PER_SECOND + (negative ? -hundredths : hundredths);
+  }
 }
 
 void cmd_result() {
   announce_game_end();
+  new_game_settings();
   setup_new_game();
+  mark_game_start();
   play.manual_mode = false;
   play.engine_side = BLACK;
 }

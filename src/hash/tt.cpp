@@ -2,12 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "board/position.h"
-#include "console/console.h"
-#include "search/clock.h"
 
 namespace {
 
@@ -42,7 +39,7 @@ uint64_t tt_entries_for(int64_t megabytes) {
   return entries > TT_MAX_ENTRIES ? 0 : entries;
 }
 
-void tt_allocate() {
+bool tt_allocate() {
   if (tt.tt_megabytes == 0) tt.tt_megabytes = 8;
   tt_release();
   const uint64_t entries = tt_entries_for(tt.tt_megabytes);
@@ -53,18 +50,10 @@ void tt_allocate() {
   // without being touched here.
   if (entries != 0 && bytes <= SIZE_MAX && (physical == 0 || bytes <= physical))
     memory = std::calloc(static_cast<size_t>(entries), sizeof(TtEntry));
-  if (memory == nullptr) {
-    std::fputs("Couldn't allocate memory for hash tables!\n", stderr);
-    exit_program(1);
-  }
+  if (memory == nullptr) return false;
   tt.tt_table = static_cast<TtEntry*>(memory);
   tt.tt_mask = static_cast<uint32_t>(entries - 1);
-  if (clocks.show_thinking) {
-    std::printf("\nMemory Allocation:\n");
-    std::printf("%lu hash entries * %lu bytes/entry = %lu kb of RAM\n",
-                static_cast<unsigned long>(entries), static_cast<unsigned long>(TT_ENTRY_BYTES),
-                static_cast<unsigned long>(bytes / 1024));
-  }
+  return true;
 }
 
 void tt_clear() {

@@ -49,9 +49,10 @@ extern TranspositionTable tt;
 uint64_t tt_entries_for(int64_t megabytes);
 
 // Sizes, allocates and zeroes the table from tt_megabytes (setting it to 8
-// when 0); frees any table allocated before. On failure prints
-// "Couldn't allocate memory for hash tables!" on stderr and ends with status 1.
-void tt_allocate();
+// when 0); frees any table allocated before. False when the memory cannot be
+// had: the table is then the one-entry stand-in, and the caller decides what
+// to say and whether to go on.
+bool tt_allocate();
 
 // Forgets the depth of every entry; keys, scores, moves and bounds stay.
 void tt_clear();

@@ -51,7 +51,7 @@ int null_move_search(int beta, int depth, int32_t saved_ep) {
 
 int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
   if (search.iteration >= FIRST_TIMED_ITERATION &&
-      (search.nodes_searched & CLOCK_CHECK_MASK) == 0 && search.clock_in_play && clock_check()) {
+      (search.nodes_searched & CLOCK_CHECK_MASK) == 0 && search_must_stop()) {
     search.out_of_time = true;
     return 0;
   }

@@ -6,14 +6,27 @@
 #include <climits>
 #include <cstdint>
 
-#include "board/notation.h"
-#include "console/play.h"
-#include "search/ordering.h"
-#include "search/search.h"
-
 ClockState clocks;
 
 namespace {
+
+constexpr double CENTIS_PER_MINUTE = 6000;
+constexpr double PERIOD_MOVE_MARGIN = 100;   // each move of a period keeps one second back
+constexpr double BASE_DIVISOR = 30;          // a whole-game clock spread over 30 moves
+constexpr double BLITZ_MINUTES = 5;          // a base this short without increment counts as blitz
+constexpr double BEHIND_FAR_DIVISOR = 50;    // the opponent leads by more than a fifth
+constexpr double BEHIND_DIVISOR = 40;        // by more than a tenth
+constexpr double BEHIND_NEAR_DIVISOR = 35;   // by more than a twentieth
+constexpr double AHEAD_FAR_CUT = 15;         // the engine leads by more than a fifth
+constexpr double AHEAD_CUT = 10;             // by more than a tenth
+constexpr double AHEAD_NEAR_CUT = 5;         // by more than a twentieth
+constexpr double SHORT_CLOCK = 6000;         // a clock of one minute or less is short...
+constexpr double SMALL_INCREMENT = 300;      // ...unless the increment reaches three seconds
+constexpr double SHORT_CLOCK_EXTRA = 30;     // added to the divisor on a short clock
+constexpr double FULL_INCREMENT_ROOM = 500;  // the whole increment is spent with this much left
+constexpr double PART_INCREMENT_ROOM = 100;  // two thirds of it with this much left
+constexpr int CLOCK_SHARE_DIVISOR = 2;       // a move spends at most half the known clock...
+constexpr int CLOCK_MARGIN = 30;             // ...less this, for the move's own overhead
 
 int clamp_to_int(int64_t value) {
   if (value > INT_MAX) return INT_MAX;
@@ -56,17 +69,24 @@ int centis_between(const TimeRecord& later, const TimeRecord& earlier) {
   return clamp_to_int(seconds * 100 + millis / 10);
 }
 
-int budget_time() {
+int period_centis() {
+  if (clocks.tc_base_centis > 0) return clocks.tc_base_centis;
+  return clamp_to_int(int64_t{clocks.tc_minutes} * static_cast<int64_t>(CENTIS_PER_MINUTE));
+}
+
+int budget_time(bool xboard_clocks) {
   const double moves = clocks.tc_moves;
   const double minutes = clocks.tc_minutes;
+  const double period =
+      clocks.tc_base_centis > 0 ? clocks.tc_base_centis : minutes * CENTIS_PER_MINUTE;
   const double increment = clocks.tc_increment;
   const double engine = clocks.engine_clock;
   const double opponent = clocks.opponent_clock;
-  const bool xboard = play.xboard_on;
+  const bool xboard = xboard_clocks;
 
   if (clocks.tc_moves != 0) {
     // The period's time spread evenly over its moves, less one second.
-    const double base = minutes * 6000.0 / moves - 100.0;
+    const double base = period / moves - PERIOD_MOVE_MARGIN;
     const int reserve = clocks.time_reserve;
     if (reserve == 0) return truncate_centis(base);
     // Two thirds of the reserve are spent now, one third is kept.
@@ -75,34 +95,47 @@ int budget_time() {
     return budget;
   }
 
-  double divisor = 30;
-  if (xboard && ((minutes <= 5 && increment == 0) || minutes * 6000.0 * 4.0 / 5.0 > engine)) {
+  const double blitz_base = clocks.tc_base_centis > 0 ? period / CENTIS_PER_MINUTE : minutes;
+  double divisor = BASE_DIVISOR;
+  if (xboard && ((blitz_base <= BLITZ_MINUTES && increment == 0) || period * 4.0 / 5.0 > engine)) {
     // Behind on the clock: spend less per move.
     const double lead = opponent - engine;
     if (lead > opponent / 5)
-      divisor = 50;
+      divisor = BEHIND_FAR_DIVISOR;
     else if (lead > opponent / 10)
-      divisor = 40;
+      divisor = BEHIND_DIVISOR;
     else if (lead > opponent / 20)
-      divisor = 35;
+      divisor = BEHIND_NEAR_DIVISOR;
   }
   if (xboard) {
     // Ahead on the clock: spend more.
     const double lead = engine - opponent;
     if (lead > engine / 5)
-      divisor -= 15;
+      divisor -= AHEAD_FAR_CUT;
     else if (lead > engine / 10)
-      divisor -= 10;
+      divisor -= AHEAD_CUT;
     else if (lead > engine / 20)
-      divisor -= 5;
+      divisor -= AHEAD_NEAR_CUT;
   }
-  if (engine <= 6000 && increment < 300) divisor += 30;
+  if (engine <= SHORT_CLOCK && increment < SMALL_INCREMENT) divisor += SHORT_CLOCK_EXTRA;
   const double base = engine / divisor;
   if (increment == 0) return truncate_centis(base);
-  if (engine - base - increment > 500) return truncate_centis(base + increment);
-  if (engine - base - 2.0 * increment / 3.0 > 100)
+  if (engine - base - increment > FULL_INCREMENT_ROOM) return truncate_centis(base + increment);
+  if (engine - base - 2.0 * increment / 3.0 > PART_INCREMENT_ROOM)
     return truncate_single(base + 2.0 * increment / 3.0);
   return truncate_centis(base);
+}
+
+int clock_share() {
+  const int64_t left = int64_t{clocks.engine_clock} - CLOCK_MARGIN;
+  if (left <= 0) return 0;
+  return clamp_to_int(left / CLOCK_SHARE_DIVISOR);
+}
+
+int cap_budget(int budget) {
+  if (!clocks.clock_known || budget <= 0) return budget;
+  const int share = clock_share();
+  return budget < share ? budget : share;
 }
 
 bool clock_check() {
@@ -113,7 +146,7 @@ bool clock_check() {
     if (int64_t{clocks.move_budget} * 5 >= int64_t{clocks.engine_clock}) return true;
     clocks.move_budget = clamp_to_int(int64_t{clocks.move_budget} * 2);
   }
-  return play.xboard_on && input_pending(stdin);
+  return false;
 }
 
 void update_reserve() {
@@ -135,25 +168,3 @@ bool input_pending(FILE* stream) {
   if (select(fd + 1, &readable, nullptr, nullptr, &no_wait) <= 0) return false;
   return FD_ISSET(fd, &readable);
 }
-
-void write_thinking(FILE* out, int score) {
-  if (play.xboard_on) {
-    std::fprintf(out, "%d %ld %ld %ld ", search.iteration, static_cast<long>(score),
-                 static_cast<long>(centis_between(rtime(), clocks.search_start)),
-                 static_cast<long>(search.nodes_searched));
-  } else if (score >= 0) {
-    std::fprintf(out, "%d  %1.2f  ", search.iteration, score / 100.0);
-  } else {
-    std::fprintf(out, "%d %1.2f  ", search.iteration, score / 100.0);
-  }
-  int end = tables.pv_length[1];
-  if (end > PLY_CAPACITY) end = PLY_CAPACITY;
-  char text[16];
-  for (int column = 1; column < end; ++column) {
-    coord_text(tables.pv_table[1][column], text);
-    std::fprintf(out, "%s ", text);
-  }
-  std::fputc('\n', out);
-}
-
-void print_thinking(int score) { write_thinking(stdout, score); }

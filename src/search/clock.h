@@ -1,4 +1,4 @@
-// Wall clock, time control, the per-move budget and the thinking line.
+// Wall clock, time control and the per-move budget.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,9 @@ struct ClockState {
   TimeRecord search_start{};     // taken when the engine begins thinking
   bool may_extend = false;       // the one doubling of the budget is still possible
   bool root_score_drop = false;  // the root score fell by more than 40
-  bool show_thinking = false;    // print thinking lines
+  bool show_thinking = false;    // front ends print thinking lines (post, nopost)
+  int32_t tc_base_centis = 0;    // base of a period given in seconds (level 40 0:30); 0: tc_minutes
+  bool clock_known = false;  // engine_clock came from a front end (time, wtime): budgets are capped
 };
 
 extern ClockState clocks;
@@ -35,13 +37,24 @@ TimeRecord rtime();
 // differenced apart (9.999 s to 10.005 s is 1). Clamped to the int range.
 int centis_between(const TimeRecord& later, const TimeRecord& earlier);
 
+// The base time of a period in centiseconds.
+int period_centis();
+
 // The budget of the next move from the time control and both clocks; with a
 // fixed number of moves per period it spends two thirds of time_reserve.
-int budget_time();
+// xboard_clocks: both clocks come from xboard, so the leads steer the divisor.
+int budget_time(bool xboard_clocks);
+
+// The largest budget a move may have when the engine's clock is known: a
+// share of what is left, less a margin for the move's own overhead.
+int clock_share();
+
+// The budget actually given to a move: unchanged while the clock is not
+// known (or when negative), else at most clock_share().
+int cap_budget(int budget);
 
 // True when the search must stop: the budget is spent (it is doubled once
-// instead while the root score is falling and five budgets fit the clock),
-// or, under xboard, a line waits on standard input.
+// instead while the root score is falling and five budgets fit the clock).
 bool clock_check();
 
 // With a fixed number of moves per period, carries the time left over (or
@@ -51,10 +64,3 @@ void update_reserve();
 // True when the stream's descriptor has data to read now; never blocks.
 // False when the descriptor cannot be polled.
 bool input_pending(FILE* stream);
-
-// Thinking line for the current iteration and row 1 of the variation, on
-// standard output: "depth score centis nodes pv" under xboard, else
-// "depth score/100 pv".
-void print_thinking(int score);
-// The same line written to out.
-void write_thinking(FILE* out, int score);

@@ -67,7 +67,7 @@ Move root_search(int alpha, int beta, int depth) {
       if (last + ROOT_SCORE_DROP < search.prev_iteration_score) clocks.root_score_drop = true;
       tt_store(depth, last, BOUND_EXACT, m);
       record_pv(1, m);
-      if (clocks.show_thinking && search.iteration > 2) print_thinking(last);
+      report_thinking(last, false);
       alpha = last;
     }
   }

@@ -2,8 +2,6 @@
 // move of the last iteration that produced one.
 #include "search/search.h"
 
-#include <cstdio>
-
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -14,8 +12,11 @@
 #include "search/ordering.h"
 
 SearchState search;
+SearchStyle search_style = SearchStyle::CLASSIC;
 
 namespace {
+
+SearchReport no_report;
 
 constexpr int CLOCK_FREE_ITERATIONS = 3;  // always completed, whatever the budget
 
@@ -28,11 +29,39 @@ bool pv_worth_refilling() {
 
 }  // namespace
 
-Move iterative_deepening() {
+SearchReport& silent_report() { return no_report; }
+
+bool search_must_stop() {
+  if (search.clock_in_play && clock_check()) return true;
+  return search.report != nullptr && search.report->stop_requested();
+}
+
+void report_thinking(int score, bool iteration_done) {
+  if (search.report == nullptr) return;
+  int count = tables.pv_length[1] - 1;
+  if (count > PLY_CAPACITY - 1) count = PLY_CAPACITY - 1;
+  if (count < 0) count = 0;
+  const ThinkingLine line{search.iteration,
+                          score,
+                          centis_between(rtime(), clocks.search_start),
+                          search.nodes_searched,
+                          &tables.pv_table[1][1],
+                          count,
+                          iteration_done};
+  search.report->thinking(line);
+}
+
+Move iterative_deepening(SearchReport& report) {
+  SearchReport* const outer = search.report;
+  search.report = &report;
   search.nodes_searched = 0;
   search.qnodes_searched = 0;
   clocks.may_extend = true;
-  clocks.move_budget = budget_time();
+  const int planned =
+      search.fixed_budget >= 0 ? search.fixed_budget : budget_time(search.xboard_clocks);
+  clocks.move_budget = cap_budget(planned);
+  // A fixed time a move is never doubled.
+  if (search.fixed_budget >= 0) clocks.may_extend = false;
   clear_search_tables();
 
   Move best = NULL_MOVE;
@@ -51,32 +80,45 @@ Move iterative_deepening() {
       best = r;
       search.prev_iteration_score = search.root_score;
       if (pv_worth_refilling()) tt_walk_pv(search.iteration);
-      if (clocks.show_thinking && search.iteration > 2) print_thinking(search.root_score);
+      report_thinking(search.root_score, true);
     }
     reset_killer_scores();
   }
+  search.report = outer;
   return best;
 }
 
-Move choose_move() {
-  const Move book_move = book_pick();
-  if (move_is_set(book_move)) {
-    if (clocks.show_thinking) std::printf("0 0 0 0 (Book move)\n");
-    return book_move;
+Move choose_move(SearchReport& report, const SearchLimits& limits) {
+  if (limits.use_book) {
+    const Move book_move = book_pick();
+    if (move_is_set(book_move)) {
+      report.book_move(book_move);
+      return book_move;
+    }
   }
-  const Move best = iterative_deepening();
-  update_reserve();
+  search.last_iteration = limits.depth < 1               ? 1
+                          : limits.depth > MAX_ITERATION ? MAX_ITERATION
+                                                         : limits.depth;
+  search.clock_in_play = limits.use_clock;
+  search.fixed_budget = limits.budget;
+  search.xboard_clocks = limits.xboard_clocks;
+  const Move best = iterative_deepening(report);
+  search.last_iteration = MAX_ITERATION;
+  search.clock_in_play = true;
+  search.fixed_budget = -1;
+  if (limits.use_clock) update_reserve();
+  report.best_move(best, search.root_score);
   return best;
 }
 
-Move search_fixed_iterations(int last_iteration) {
+Move search_fixed_iterations(int last_iteration, SearchReport& report) {
   if (last_iteration < 1) last_iteration = 1;
   if (last_iteration > MAX_ITERATION) last_iteration = MAX_ITERATION;
   search.last_iteration = last_iteration;
   search.clock_in_play = false;
   search.prev_iteration_score = 0;
   pos.cur_ply = 0;
-  const Move best = iterative_deepening();
+  const Move best = iterative_deepening(report);
   search.last_iteration = MAX_ITERATION;
   search.clock_in_play = true;
   return best;

@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "search/report.h"
 
 // Scores are centipawns from the side to move's point of view. A side mated
 // at ply p scores p - SCORE_INF, so a mate in one found at the root is 999998.
@@ -44,25 +45,53 @@ struct SearchState {
   bool out_of_time = false;          // the search has been stopped
   bool aborted_first_move = false;   // stopped during the first legal root move
   int32_t last_iteration =
-      MAX_ITERATION;          // deepest iteration; lowered only by fixed-depth searches
-  bool clock_in_play = true;  // the clock may stop the search; off for fixed-depth searches
+      MAX_ITERATION;               // deepest iteration; lowered only by fixed-depth searches
+  bool clock_in_play = true;       // the clock may stop the search; off for fixed-depth searches
+  SearchReport* report = nullptr;  // who started the running search; null: nobody listens
+  int32_t fixed_budget = -1;  // centiseconds for the running search (st, movetime); -1: the clock's
+  bool xboard_clocks = false;  // the running search's clocks come from xboard (SearchLimits)
 };
 
 extern SearchState search;
 
+// The search styles a front end may choose between.
+enum class SearchStyle : int32_t { CLASSIC = 0, STRONG = 1 };
+
+// The style of the engine's searches; classic unless a front end or an
+// option picks strong.
+extern SearchStyle search_style;
+
+// Settings a front end gives one search; the defaults are the engine's turn
+// of the console and protocol-1 xboard.
+struct SearchLimits {
+  int depth = MAX_ITERATION;   // deepest iteration
+  int budget = -1;             // centiseconds for the move; -1: from the time control
+  bool use_clock = true;       // false: only the depth and the stop test end the search
+  bool use_book = true;        // the book may answer (when the play state allows it)
+  bool xboard_clocks = false;  // both clocks come from xboard, so the leads steer the budget
+};
+
 // The engine's move for the current position: a book move, or the best move
 // of the last kept iteration, or NULL_MOVE when the game is over (game_result
-// says why).
-Move choose_move();
+// says why). Thinking lines, the book move and the best move go to report,
+// which may also stop the search.
+Move choose_move(SearchReport& report, const SearchLimits& limits = SearchLimits{});
 
 // Iterative deepening without the book and without the final update of the
 // time reserve: budget, clear the tables, iterations 1..last_iteration.
-Move iterative_deepening();
+Move iterative_deepening(SearchReport& report);
 
 // Iterative deepening for exactly iterations 1..last_iteration with the clock
 // out of play, from prev_iteration_score 0, cur_ply 0 and zero node counters;
 // the deterministic search of the developer tool, the tests and the benchmark.
-Move search_fixed_iterations(int last_iteration);
+Move search_fixed_iterations(int last_iteration, SearchReport& report = silent_report());
+
+// True when the running search must stop now: the clock (when in play), or
+// the stop test of whoever started it.
+bool search_must_stop();
+
+// Hands the current best variation (row 1) to the running search's report.
+void report_thinking(int score, bool iteration_done);
 
 // Lengthens row 1 of the principal variation by up to n moves of the table.
 void tt_walk_pv(int n);
@@ -81,6 +110,18 @@ int quiescence(int alpha, int beta, int qdepth);
 inline bool search_line_full() {
   return pos.cur_ply >= MAX_SEARCH_PLY ||
          pos.key_history_len > HISTORY_CAPACITY - SEARCH_HISTORY_ROOM;
+}
+
+// Scores at least this far from zero can only be mates found in the tree.
+constexpr int MATE_FOUND_SCORE = SCORE_INF - MAX_SEARCH_PLY - QUIESCENCE_DEPTH - 2;
+
+// Full moves to the mate a root score announces: positive when the side to
+// move mates, negative when it is mated, 0 for a score that is no mate. The
+// side mated at ply p scored p - SCORE_INF, p - 1 plies after the root.
+inline int mate_in_moves(int score) {
+  if (score >= MATE_FOUND_SCORE) return (SCORE_INF - score - 1 + 1) / 2;
+  if (score <= -MATE_FOUND_SCORE) return -((SCORE_INF + score - 1) / 2);
+  return 0;
 }
 
 // Counts one node; the counter wraps instead of overflowing in a long search.

@@ -1,0 +1,52 @@
+// Reading standard input ahead during a search: a front end's stop test
+// takes the lines that are already waiting, answers some of them at once and
+// keeps the others, which the line reader then gives back in their order.
+#pragma once
+
+#include <string>
+
+// What read_ahead_char returns when no byte was read ahead.
+constexpr int INPUT_NOT_AHEAD = -2;
+
+// What a stop test does with one line read ahead.
+struct AheadDecision {
+  bool keep;  // give the line to the loop after the search
+  bool stop;  // stop the search now
+};
+
+// Reads what standard input holds now without waiting, and hands every line
+// completed by it to decide, in order. True when the input has ended (that
+// stops a search too: the loop must see the end).
+template <typename Decide>
+bool read_ahead(Decide&& decide);
+
+// The next byte read ahead (the kept lines, then a line begun but not yet
+// ended), or INPUT_NOT_AHEAD.
+int read_ahead_char();
+
+// Lines read ahead and kept: true when any waits.
+bool input_ahead();
+
+namespace input_detail {
+// Reads the bytes waiting now into the pending line; the completed lines
+// are moved to `done` (without their line ends). True at the end of input.
+bool read_waiting(std::string& done_lines);
+void keep_line(const std::string& line);
+}  // namespace input_detail
+
+template <typename Decide>
+bool read_ahead(Decide&& decide) {
+  std::string done;
+  const bool ended = input_detail::read_waiting(done);
+  size_t start = 0;
+  bool stop = ended;
+  while (start < done.size()) {
+    const size_t end = done.find('\n', start);
+    const std::string line = done.substr(start, end - start);
+    start = end + 1;
+    const AheadDecision d = decide(line);
+    if (d.keep) input_detail::keep_line(line);
+    stop = stop || d.stop;
+  }
+  return stop;
+}

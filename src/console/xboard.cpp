@@ -1,0 +1,363 @@
+// xboard: the protocol-2 commands, edit mode, takebacks, analysis, and the
+// stop test that reads ahead while the engine thinks. Protocol 1 keeps the
+// console loop's own handling; only lines it ignores reach this file.
+#include "console/xboard.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "console/console.h"
+#include "console/input.h"
+#include "console/play.h"
+#include "grelm_version.h"
+#include "hash/tt.h"
+#include "search/clock.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int32_t CENTIS_PER_SECOND = 100;
+constexpr int32_t ST_MARGIN = 20;  // centiseconds an "st" move keeps back for its own overhead
+constexpr int MAX_ST_SECONDS = 1000000;
+
+// The xboard front end's own state.
+struct XboardState {
+  bool editing = false;         // inside edit mode, until "."
+  int32_t edit_colour = WHITE;  // colour of the pieces edit lines place
+  char edit_board[64] = {};     // FEN letters by square a1..h8, '\0' for empty
+  bool analyzing = false;       // analyze mode, until "exit"
+  bool analysis_fresh = false;  // the position has changed since the last analysis search
+  ThinkingLine last{};          // the last thinking line of the analysis, for "."
+  int32_t root_moves = 0;       // legal moves of the analysed position
+};
+
+XboardState xb;
+
+bool word_is(const char* line, const char* word) {
+  const size_t n = std::strlen(word);
+  return std::strncmp(line, word, n) == 0 && (line[n] == '\0' || line[n] == ' ');
+}
+
+// The text after the command word, or "" when there is none.
+const char* argument_of(const char* line) {
+  const char* space = std::strchr(line, ' ');
+  if (space == nullptr) return "";
+  while (*space == ' ') ++space;
+  return space;
+}
+
+// Commands that may wait until the engine has moved: they neither change the
+// game nor need an answer before the move.
+bool harmless_while_thinking(const std::string& line) {
+  static const char* const words[] = {"ping",     "post",   "nopost",   "easy",    "hard",
+                                      "time",     "otim",   "computer", "name",    "rating",
+                                      "ics",      "random", "cores",    "egtpath", "accepted",
+                                      "rejected", "hint",   "bk",       "draw",    "option"};
+  for (const char* w : words)
+    if (word_is(line.c_str(), w)) return true;
+  return false;
+}
+
+void print_features() {
+  std::printf(
+      "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
+      "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
+      "setscore=0 variants=\"normal\" myname=\"Grelm " GRELM_VERSION "\"\n");
+  std::printf("feature option=\"Style -combo %s/// %s\"\n",
+              search_style == SearchStyle::STRONG ? "classic " : "*classic ",
+              search_style == SearchStyle::STRONG ? "*strong" : "strong");
+  std::printf("feature done=1\n");
+}
+
+char fen_letter(int32_t code) {
+  static const char letters[] = " PpNnKkRrQqBb";
+  return code >= 1 && code <= 12 ? letters[code] : '\0';
+}
+
+void begin_edit() {
+  xb.editing = true;
+  xb.edit_colour = WHITE;
+  for (int square = 0; square < 64; ++square)
+    xb.edit_board[square] = fen_letter(pos.cells[cell_of(square % 8, square / 8)]);
+}
+
+// The FEN of the edited board: the side to move as before, castling where
+// king and rook stand on their home squares, no en-passant cell.
+std::string edited_fen() {
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const char c = xb.edit_board[rank * 8 + file];
+      if (c == '\0') {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty > 0) fen += static_cast<char>('0' + empty);
+    if (rank > 0) fen += '/';
+  }
+  fen += pos.to_move == WHITE ? " w " : " b ";
+  const auto at = [](int square, char c) { return xb.edit_board[square] == c; };
+  std::string rights;
+  if (at(4, 'K') && at(7, 'R')) rights += 'K';
+  if (at(4, 'K') && at(0, 'R')) rights += 'Q';
+  if (at(60, 'k') && at(63, 'r')) rights += 'k';
+  if (at(60, 'k') && at(56, 'r')) rights += 'q';
+  fen += rights.empty() ? "-" : rights;
+  fen += " - 0 1";
+  return fen;
+}
+
+void position_changed() {
+  mark_game_start();
+  play.too_long_noted = false;
+  if (xb.analyzing) xb.analysis_fresh = true;
+}
+
+void set_board(const char* fen) {
+  const FenResult r = read_fen(fen);
+  if (!r.ok()) {
+    std::printf("tellusererror Illegal position\n");
+    return;
+  }
+  position_changed();
+}
+
+// One line of edit mode: "c", "#", a piece and a square ("Pe4"), "x" and a
+// square to empty it, "." to leave. Anything else is passed over.
+void edit_line(const char* line) {
+  if (std::strcmp(line, ".") == 0) {
+    xb.editing = false;
+    set_board(edited_fen().c_str());
+    return;
+  }
+  if (std::strcmp(line, "c") == 0) {
+    xb.edit_colour = 1 - xb.edit_colour;
+    return;
+  }
+  if (std::strcmp(line, "#") == 0) {
+    std::memset(xb.edit_board, 0, sizeof xb.edit_board);
+    return;
+  }
+  if (std::strlen(line) != 3) return;
+  const int file = line[1] - 'a';
+  const int rank = line[2] - '1';
+  if (file < 0 || file > 7 || rank < 0 || rank > 7) return;
+  const char piece = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+  if (piece == 'X') {
+    xb.edit_board[rank * 8 + file] = '\0';
+    return;
+  }
+  if (std::strchr("PNBRQK", piece) == nullptr) return;
+  xb.edit_board[rank * 8 + file] =
+      xb.edit_colour == WHITE ? piece : static_cast<char>(std::tolower(piece));
+}
+
+void undo_plies(int plies, const char* command) {
+  if (!take_back(plies)) {
+    std::printf("Error (cannot take back): %s\n", command);
+    return;
+  }
+  if (xb.analyzing) xb.analysis_fresh = true;
+}
+
+void set_memory(const char* args) {
+  const long megabytes = std::strtol(args, nullptr, 10);
+  if (megabytes < 1) return;
+  const int32_t before = tt.tt_megabytes;
+  tt.tt_megabytes = megabytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(megabytes);
+  if (tt_allocate()) return;
+  tt.tt_megabytes = before;
+  if (!tt_allocate()) {
+    std::fputs("Couldn't allocate memory for hash tables!\n", stderr);
+    exit_program(1);
+  }
+  std::printf("tellusererror Not enough memory for %ld MB\n", megabytes);
+}
+
+void set_option(const char* args) {
+  if (std::strcmp(args, "Style=classic") == 0) search_style = SearchStyle::CLASSIC;
+  if (std::strcmp(args, "Style=strong") == 0) search_style = SearchStyle::STRONG;
+}
+
+// The engine's turn under protocol 2.
+class XboardReport : public PlayReport {
+ public:
+  bool stop_requested() override {
+    return read_ahead([](const std::string& line) {
+      if (line == "?") return AheadDecision{false, true};
+      return AheadDecision{true, !harmless_while_thinking(line)};
+    });
+  }
+};
+
+// Analysis: every iteration shown, "." answered at once, and any other line
+// (a move, undo, new, setboard, exit) ends the search so that the loop can
+// take it; ping is answered at once, as while pondering.
+class AnalysisReport : public SearchReport {
+ public:
+  void thinking(const ThinkingLine& line) override {
+    xb.last = line;
+    write_thinking(stdout, line, ThinkingForm::XBOARD_MATES);
+  }
+  bool stop_requested() override {
+    bool stopping = false;
+    return read_ahead([&stopping](const std::string& line) {
+      if (!stopping && line == ".") {
+        print_status();
+        return AheadDecision{false, false};
+      }
+      if (!stopping && word_is(line.c_str(), "ping")) {
+        std::printf("pong %s\n", argument_of(line.c_str()));
+        return AheadDecision{false, false};
+      }
+      stopping = true;
+      return AheadDecision{true, true};
+    });
+  }
+  static void print_status() {
+    std::printf("stat01: %d %ld %d 0 %d\n", xb.last.centis, static_cast<long>(xb.last.nodes),
+                xb.last.depth, xb.root_moves);
+  }
+};
+
+XboardReport turn_report;
+
+int32_t count_legal_moves() {
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(moves, count, false);
+  int32_t legal = 0;
+  for (int i = 0; i < count; ++i)
+    if (try_move(moves, i)) ++legal;
+  return legal;
+}
+
+}  // namespace
+
+SearchReport& xboard_report() { return turn_report; }
+
+bool xboard_first(const char* line) {
+  if (xb.editing) {
+    edit_line(line);
+    return true;
+  }
+  if (play.protocol < 2) return false;
+  const char* args = argument_of(line);
+  if (word_is(line, "protover")) {
+    print_features();
+  } else if (word_is(line, "ping")) {
+    std::printf("pong %s\n", args);
+  } else if (word_is(line, "setboard")) {
+    set_board(args);
+  } else if (word_is(line, "edit")) {
+    begin_edit();
+  } else if (word_is(line, "undo")) {
+    undo_plies(1, line);
+  } else if (word_is(line, "remove")) {
+    undo_plies(2, line);
+  } else if (word_is(line, "force")) {
+    play.manual_mode = true;
+  } else if (word_is(line, "playother")) {
+    play.manual_mode = false;
+    play.engine_side = 1 - pos.to_move;
+  } else if (word_is(line, "st")) {
+    const double seconds = std::strtod(args, nullptr);
+    if (seconds > 0 && seconds < MAX_ST_SECONDS) {
+      const int32_t centis = static_cast<int32_t>(seconds * CENTIS_PER_SECOND);
+      play.move_time = centis > 2 * ST_MARGIN ? centis - ST_MARGIN : centis / 2;
+    }
+  } else if (word_is(line, "sd")) {
+    const long depth = std::strtol(args, nullptr, 10);
+    if (depth >= 1)
+      play.depth_limit = depth > MAX_ITERATION ? MAX_ITERATION : static_cast<int32_t>(depth);
+  } else if (word_is(line, "level")) {
+    play.move_time = -1;  // a clock control replaces st; the console reads the rest
+    return false;
+  } else if (word_is(line, "new")) {
+    play.depth_limit = 0;
+    play.move_time = -1;
+    if (xb.analyzing) xb.analysis_fresh = true;
+    return false;  // the console's new game
+  } else if (word_is(line, "memory")) {
+    set_memory(args);
+  } else if (word_is(line, "analyze")) {
+    xb.analyzing = true;
+    xb.analysis_fresh = true;
+    play.manual_mode = true;
+  } else if (word_is(line, "exit")) {
+    if (!xb.analyzing) return false;  // outside analysis, exit ends the program as ever
+    xb.analyzing = false;
+  } else if (std::strcmp(line, ".") == 0) {
+    if (xb.analyzing) AnalysisReport::print_status();
+  } else if (std::strcmp(line, "?") == 0) {
+    // Move now: only meaningful while thinking, where the stop test takes it.
+  } else if (word_is(line, "post")) {
+    clocks.show_thinking = true;
+  } else if (word_is(line, "nopost")) {
+    clocks.show_thinking = false;
+  } else if (word_is(line, "option")) {
+    set_option(args);
+  } else if (word_is(line, "usermove")) {
+    return false;
+  } else if (harmless_while_thinking(line) || word_is(line, "variant") || word_is(line, "hint") ||
+             word_is(line, "bk") || word_is(line, "accepted") || word_is(line, "rejected")) {
+    // Understood and of no use to this engine: pondering, names, ratings.
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool xboard_fallback(const char* line) {
+  if (word_is(line, "protover")) {
+    const long version = std::strtol(argument_of(line), nullptr, 10);
+    if (version < 2) return true;
+    play.protocol = version > 1000 ? 1000 : static_cast<int32_t>(version);
+    print_features();
+  } else if (word_is(line, "edit")) {
+    begin_edit();
+  } else if (word_is(line, "undo")) {
+    undo_plies(1, line);
+  } else if (word_is(line, "remove")) {
+    undo_plies(2, line);
+  } else if (play.protocol >= 2) {
+    std::printf("Error (unknown command): %s\n", line);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool xboard_analysis_pass() {
+  if (!xb.analyzing) return false;
+  if (!xb.analysis_fresh || input_ahead()) return true;
+  xb.analysis_fresh = false;
+  xb.last = ThinkingLine{};
+  xb.root_moves = count_legal_moves();
+  // The analysis must not end the game: a mate or draw it finds is shown,
+  // not announced.
+  const int32_t result = pos.game_result;
+  search.nodes_searched = 0;
+  search.qnodes_searched = 0;
+  pos.cur_ply = 0;
+  clocks.search_start = rtime();
+  SearchLimits limits;
+  limits.use_clock = false;
+  limits.use_book = false;
+  AnalysisReport report;
+  choose_move(report, limits);
+  pos.game_result = result;
+  return true;
+}

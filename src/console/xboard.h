@@ -1,0 +1,23 @@
+// xboard: protocol 2 (after "protover 2"), edit mode in every xboard mode,
+// takebacks, analysis, and the stop test that reads ahead during a search.
+#pragma once
+
+#include "search/report.h"
+
+// The report of the engine's turn under protocol 2: thinking lines with
+// xboard's mate scores, and a stop test that reads waiting lines, stops at
+// "?" and other commands and keeps them all for after the move.
+SearchReport& xboard_report();
+
+// Handles a line in xboard mode before the move entry: edit mode's lines,
+// and from protocol 2 on the protocol's own commands. False when the line is
+// left to the move entry and the console's commands.
+bool xboard_first(const char* line);
+
+// Handles a lower-cased line in xboard mode that no console command took
+// (edit, undo, remove, protover in protocol 1). False when it stays ignored.
+bool xboard_fallback(const char* line);
+
+// Runs the analysis search when analysis is on and the position is new to
+// it; the loop calls this in place of the engine's turn.
+bool xboard_analysis_pass();

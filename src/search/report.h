@@ -1,0 +1,39 @@
+// What a search tells whoever started it, and how that one stops it: the
+// front ends (console, xboard, UCI) each give the search their own report,
+// so that the search itself neither prints nor reads input.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+// One thinking line: the current best variation at the root.
+struct ThinkingLine {
+  int depth;            // iteration
+  int score;            // centipawns from the side to move's view; mate scores near SCORE_INF
+  int centis;           // centiseconds since the search began
+  int32_t nodes;        // nodes searched so far
+  const Move* pv;       // the variation, pv[0] first
+  int pv_count;         // moves in pv
+  bool iteration_done;  // the iteration is complete (else a new best move within it)
+};
+
+class SearchReport {
+ public:
+  virtual ~SearchReport() = default;
+  // A new best root move within an iteration, or a finished iteration.
+  virtual void thinking(const ThinkingLine& line) { (void)line; }
+  // The move came from the opening book; no search followed.
+  virtual void book_move(const Move& move) { (void)move; }
+  // The search is over; move is NULL_MOVE when the position has none.
+  virtual void best_move(const Move& move, int score) {
+    (void)move;
+    (void)score;
+  }
+  // Asked every few thousand nodes from iteration 4 on, after the clock:
+  // true stops the search at once (input waiting, "stop", a node limit).
+  virtual bool stop_requested() { return false; }
+};
+
+// A report that shows nothing and never stops the search.
+SearchReport& silent_report();
