@@ -8,6 +8,7 @@
 #include "hash/tt.h"
 #include "search/clock.h"
 #include "search/search.h"
+#include "search/strong/strong.h"
 
 namespace {
 
@@ -55,5 +56,51 @@ void BM_SearchEndgame(benchmark::State& state) {
   run_search(state, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
 }
 BENCHMARK(BM_SearchEndgame)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The strong style on the same positions, to a fixed depth from a reset
+// state; its nodes per second are compared with the classic search's above.
+void run_strong_search(benchmark::State& state, const char* fen) {
+  if (!set_position_from_fen(fen)) {
+    state.SkipWithError("bad FEN");
+    return;
+  }
+  clocks.show_thinking = false;
+  tt.tt_megabytes = 0;
+  const Position start = pos;
+  const int depth = static_cast<int>(state.range(0));
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pos = start;
+    strong_reset();  // the same search every run
+    state.ResumeTiming();
+    strong_search_fixed_depth(depth);
+    nodes = search.nodes_searched;
+    benchmark::DoNotOptimize(nodes);
+  }
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_StrongSearchOpening(benchmark::State& state) {
+  run_strong_search(state, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+}
+BENCHMARK(BM_StrongSearchOpening)->Arg(14)->Unit(benchmark::kMillisecond);
+
+void BM_StrongSearchMiddlegame(benchmark::State& state) {
+  run_strong_search(state, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+}
+BENCHMARK(BM_StrongSearchMiddlegame)->Arg(11)->Unit(benchmark::kMillisecond);
+
+void BM_StrongSearchQueensGambit(benchmark::State& state) {
+  run_strong_search(state, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
+}
+BENCHMARK(BM_StrongSearchQueensGambit)->Arg(14)->Unit(benchmark::kMillisecond);
+
+void BM_StrongSearchEndgame(benchmark::State& state) {
+  run_strong_search(state, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
+}
+BENCHMARK(BM_StrongSearchEndgame)->Arg(18)->Unit(benchmark::kMillisecond);
 
 }  // namespace

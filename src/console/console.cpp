@@ -129,6 +129,8 @@ bool run_command(const char* text) {
     push_command_file(nullptr);
   } else if (is("help")) {
     print_help();
+  } else if (is("style") || starts_with(text, "style ")) {
+    cmd_style(argument_at(text, 7));
   } else {
     return false;
   }

@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "grelm_version.h"
 #include "hash/tt.h"
+#include "search/search.h"
 
 namespace {
 
@@ -143,6 +144,14 @@ void parse_args(int argc, char** argv) {
           value_after(argc, argv, i, "You must specify a book file: grelm -book <book file>\n"),
           "Book file name too long (at most 255 characters): grelm -book <book file>\n");
       book_named = true;
+      ++i;
+    } else if (is_option(arg, "style")) {
+      const char* name =
+          value_after(argc, argv, i, "You must specify a style: grelm -style classic|strong\n");
+      if (!style_from_name(name, search_style)) {
+        fprintf(stderr, "Unknown style %s: grelm -style classic|strong\n", name);
+        exit_program(1);
+      }
       ++i;
     } else if (is_option(arg, "mbook")) {
       make_book(argc, argv, i);

@@ -112,3 +112,5 @@ void cmd_time(const char* args);
 void cmd_otim(const char* args);
 void cmd_level(const char* args);
 void cmd_result();
+// "style" shows the search style, "style classic" and "style strong" set it.
+void cmd_style(const char* args);

@@ -303,3 +303,17 @@ void cmd_result() {
   play.manual_mode = false;
   play.engine_side = BLACK;
 }
+
+void cmd_style(const char* args) {
+  while (args != nullptr && *args == ' ') ++args;
+  if (args == nullptr || *args == '\0') {
+    if (!play.xboard_on) std::printf("Style: %s\n", style_name(search_style));
+    return;
+  }
+  if (!style_from_name(args, search_style)) {
+    std::fprintf(stderr, "Unknown style %s (classic or strong)\n", args);
+    return;
+  }
+  if (console.command_depth == 0 && !play.xboard_on)
+    std::printf("Style is now %s.\n", style_name(search_style));
+}

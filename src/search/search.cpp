@@ -10,6 +10,7 @@
 #include "hash/tt.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/strong/strong.h"
 
 SearchState search;
 SearchStyle search_style = SearchStyle::CLASSIC;
@@ -95,6 +96,12 @@ Move choose_move(SearchReport& report, const SearchLimits& limits) {
       report.book_move(book_move);
       return book_move;
     }
+  }
+  // The strong style keeps its own time and tables.
+  if (search_style == SearchStyle::STRONG) {
+    const Move best = strong_choose_move(report, limits);
+    report.best_move(best, search.root_score);
+    return best;
   }
   search.last_iteration = limits.depth < 1               ? 1
                           : limits.depth > MAX_ITERATION ? MAX_ITERATION

@@ -58,8 +58,14 @@ extern SearchState search;
 enum class SearchStyle : int32_t { CLASSIC = 0, STRONG = 1 };
 
 // The style of the engine's searches; classic unless a front end or an
-// option picks strong.
+// option picks strong. A saved game does not carry it.
 extern SearchStyle search_style;
+
+// Reads "classic" or "strong" (any case) into style; false, leaving it, for
+// anything else.
+bool style_from_name(const char* name, SearchStyle& style);
+// "classic" or "strong".
+const char* style_name(SearchStyle style);
 
 // Settings a front end gives one search; the defaults are the engine's turn
 // of the console and protocol-1 xboard.

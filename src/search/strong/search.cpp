@@ -1,0 +1,344 @@
+// The strong style's tree search: a fail-soft principal variation search
+// with the table, a null move, razoring, reverse futility, futility and
+// late-move pruning near the leaves, late-move reductions, a check extension,
+// mate-distance pruning, and a quiescence search that skips losing captures.
+#include "search/strong/search.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "eval/eval.h"
+#include "hash/repetition.h"
+#include "hash/zobrist.h"
+#include "search/clock.h"
+#include "search/search.h"
+#include "search/strong/ordering.h"
+#include "search/strong/see.h"
+#include "search/strong/state.h"
+#include "search/strong/table.h"
+
+namespace strong {
+
+StrongTables tables_s;
+StrongSearch search_s;
+
+namespace {
+
+constexpr int32_t CLOCK_INTERVAL = 1024;  // nodes between two looks at the clock
+constexpr int TRIED_CAPACITY = 64;        // quiet moves remembered for the history penalty
+
+// Pruning near the leaves; depths are remaining plies.
+constexpr int RAZOR_DEPTH = 3;
+constexpr int RAZOR_MARGIN = 150;
+constexpr int RAZOR_MARGIN_PER_PLY = 250;
+constexpr int REVERSE_FUTILITY_DEPTH = 7;
+constexpr int REVERSE_FUTILITY_PER_PLY = 80;
+constexpr int FUTILITY_DEPTH = 6;
+constexpr int FUTILITY_MARGIN = 100;
+constexpr int FUTILITY_PER_PLY = 100;
+constexpr int LATE_MOVE_DEPTH = 4;
+constexpr int SEE_PRUNE_DEPTH = 4;
+constexpr int SEE_PRUNE_PER_PLY = 100;
+constexpr int DELTA_MARGIN = 200;  // quiescence: a capture must be able to reach alpha
+constexpr int IIR_DEPTH = 4;       // a node without a table move searches one ply less
+
+// Late-move reductions by remaining depth and move number.
+struct Reductions {
+  int8_t r[64][64] = {};
+  Reductions() {
+    for (int d = 1; d < 64; ++d)
+      for (int m = 1; m < 64; ++m)
+        r[d][m] = static_cast<int8_t>(0.75 + std::log(d) * std::log(m) / 2.25);
+  }
+};
+const Reductions reductions;
+
+// Quiet moves tried at a shallow node before the rest are pruned, by
+// improving and depth.
+constexpr int late_move_limit(bool improving, int depth) {
+  return (3 + depth * depth) / (improving ? 1 : 2);
+}
+
+// Looks at the clock, then asks whoever started the search. The first
+// iteration always completes, so that there is a move to play.
+void poll_clock() {
+  search_s.check_countdown = CLOCK_INTERVAL;
+  if (search_s.depth <= 1) return;
+  if (search_s.timed && centis_between(rtime(), clocks.search_start) >= search_s.limits.hard)
+    search_s.stop = true;
+  else if (search.report != nullptr && search.report->stop_requested())
+    search_s.stop = true;
+}
+
+inline bool line_full(int ply) {
+  return ply >= MAX_PLY || pos.key_history_len >= HISTORY_CAPACITY - 2;
+}
+
+// Whether the side has a piece other than pawns and its king: without one,
+// passing may be the best move (zugzwang) and the null move is not tried.
+bool has_pieces(int side) {
+  for (int s = 1; s <= pos.occupant_count; ++s) {
+    const int c = pos.occupants[s];
+    if (c == 0) continue;
+    const int32_t code = pos.cells[c];
+    if ((code & 1) != side) continue;
+    if (code != W_PAWN && code != B_PAWN && code != W_KING && code != B_KING) return true;
+  }
+  return false;
+}
+
+// Makes moves[index] at the next ply; false, with everything taken back,
+// when the move leaves the mover's king in check.
+inline bool make(Move* moves, int index, Undo& undo) {
+  undo = make_move(moves, index);
+  if (leaves_king_safe(moves, index)) return true;
+  unmake_move(moves, index, undo);
+  return false;
+}
+
+int null_move_search(int beta, int depth) {
+  const int32_t saved_ep = pos.ep_target;
+  const int ply = pos.cur_ply;
+  tables_s.played[ply] = NULL_MOVE;
+  tables_s.played_piece[ply] = 0;
+  pos.key_history[pos.key_history_len++] = pos.pos_key;
+  ++pos.quiet_plies;
+  key_xor(pos.pos_key, zobrist.zkey_side[0]);
+  key_xor(pos.pos_key, zobrist.zkey_side[1]);
+  key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
+  pos.to_move = 1 - pos.to_move;
+  ++pos.cur_ply;
+  pos.ep_target = 0;
+
+  const int score = -pvs(-beta, -beta + 1, depth, false);
+
+  --pos.cur_ply;
+  pos.to_move = 1 - pos.to_move;
+  --pos.key_history_len;
+  --pos.quiet_plies;
+  pos.ep_target = saved_ep;
+  key_xor(pos.pos_key, zobrist.zkey_side[0]);
+  key_xor(pos.pos_key, zobrist.zkey_side[1]);
+  key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
+  return score;
+}
+
+inline void record_line(int ply, const Move& m) {
+  tables_s.pv[ply][ply] = m;
+  const int end = tables_s.pv_length[ply + 1];
+  for (int k = ply + 1; k < end; ++k) tables_s.pv[ply][k] = tables_s.pv[ply + 1][k];
+  tables_s.pv_length[ply] = end > ply + 1 ? end : ply + 1;
+}
+
+}  // namespace
+
+int qsearch(int alpha, int beta) {
+  const int ply = pos.cur_ply;
+  count_node(search.nodes_searched);
+  count_node(search.qnodes_searched);
+  if (--search_s.check_countdown <= 0) poll_clock();
+  if (search_s.stop) return 0;
+  if (line_full(ply)) return evaluate();
+
+  const bool in_check = mover_in_check();
+  int best;
+  int stand = 0;
+  if (in_check) {
+    best = ply - SCORE_INF;  // mated unless an evasion is found
+  } else {
+    stand = evaluate();
+    if (stand >= beta) return stand;
+    if (stand > alpha) alpha = stand;
+    best = stand;
+  }
+
+  // In check every evasion is tried; otherwise captures and promotions only.
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t scores[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(moves, count, !in_check);
+  order_captures(moves, scores, count);
+
+  Undo undo;
+  bool any_legal = false;
+  for (int i = 0; i < count; ++i) {
+    select_next(moves, scores, nullptr, i, count);
+    const Move& m = moves[i];
+    if (!in_check) {
+      const int victim = see_value[m.captured == EMPTY ? 0 : m.captured];
+      if (m.promoted == 0 && stand + victim + DELTA_MARGIN <= alpha) continue;
+      if (!see_at_least(m, 0)) continue;  // losing captures are not searched
+    }
+    if (!make(moves, i, undo)) continue;
+    any_legal = true;
+    const int score = -qsearch(-beta, -alpha);
+    unmake_move(moves, i, undo);
+    if (search_s.stop) return 0;
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        if (score >= beta) return score;
+        alpha = score;
+      }
+    }
+  }
+  if (in_check && !any_legal) return ply - SCORE_INF;
+  return best;
+}
+
+int pvs(int alpha, int beta, int depth, bool null_ok) {
+  const int ply = pos.cur_ply;
+  const bool root = ply == 1;
+  const bool pv_node = beta - alpha > 1;
+  tables_s.pv_length[ply] = ply;
+  const bool in_check = mover_in_check();
+  if (depth <= 0 && !in_check) return qsearch(alpha, beta);
+
+  count_node(search.nodes_searched);
+  if (--search_s.check_countdown <= 0) poll_clock();
+  if (search_s.stop) return 0;
+  if (!root) {
+    if (pos.quiet_plies > FIFTY_MOVE_PLIES || repeated_position()) return 0;
+    if (line_full(ply)) return in_check ? 0 : evaluate();
+    // No line from here can beat a mate already found nearer the root.
+    if (alpha < ply - SCORE_INF) alpha = ply - SCORE_INF;
+    if (beta > SCORE_INF - ply - 1) beta = SCORE_INF - ply - 1;
+    if (alpha >= beta) return alpha;
+  }
+  if (in_check) ++depth;  // a check is never the last ply
+
+  const TableHit hit = table_probe(ply);
+  const Move table_move = hit.found ? hit.move : NULL_MOVE;
+  if (!pv_node && hit.found && hit.depth >= depth &&
+      (hit.bound == BOUND_EXACT_S || (hit.bound == BOUND_LOWER_S && hit.score >= beta) ||
+       (hit.bound == BOUND_UPPER_S && hit.score <= alpha)))
+    return hit.score;
+
+  int eval = NO_EVAL;
+  if (!in_check) {
+    eval = evaluate();
+    // The table's bound is a better guess than the static evaluation.
+    if (hit.found && ((hit.bound == BOUND_LOWER_S && hit.score > eval) ||
+                      (hit.bound == BOUND_UPPER_S && hit.score < eval)))
+      eval = hit.score;
+  }
+  tables_s.static_eval[ply] = eval;
+  const bool improving = !in_check && ply >= 3 && tables_s.static_eval[ply - 2] != NO_EVAL &&
+                         eval > tables_s.static_eval[ply - 2];
+
+  if (!pv_node && !in_check && !root) {
+    // Razoring: far below alpha, only a capture could help.
+    if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN + RAZOR_MARGIN_PER_PLY * depth <= alpha) {
+      const int v = qsearch(alpha, alpha + 1);
+      if (search_s.stop) return 0;
+      if (v <= alpha) return v;
+    }
+    // Reverse futility: far above beta, the opponent will not get back in time.
+    if (depth <= REVERSE_FUTILITY_DEPTH && eval < MATE_BOUND &&
+        eval - REVERSE_FUTILITY_PER_PLY * (depth - (improving ? 1 : 0)) >= beta)
+      return eval;
+    // Null move: if passing still holds beta, a real move will too.
+    if (null_ok && depth >= 2 && eval >= beta && beta > -MATE_BOUND && has_pieces(pos.to_move)) {
+      int r = 3 + depth / 4 + ((eval - beta) / 200 > 3 ? 3 : (eval - beta) / 200);
+      const int score = null_move_search(beta, depth - 1 - r);
+      if (search_s.stop) return 0;
+      if (score >= beta) return score >= MATE_BOUND ? beta : score;
+    }
+  }
+  // Without a table move the node is probably new: search it a ply shallower.
+  if (!move_is_set(table_move) && depth >= IIR_DEPTH) --depth;
+
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t scores[MOVE_LIST_CAPACITY];
+  int32_t sees[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(moves, count);
+  order_moves(moves, scores, sees, count, table_move, ply);
+
+  Move tried[TRIED_CAPACITY];
+  int tried_count = 0;
+  const int old_alpha = alpha;
+  int best = -SCORE_INF;
+  Move best_move = NULL_MOVE;
+  int legal = 0;
+  Undo undo;
+
+  for (int i = 0; i < count; ++i) {
+    select_next(moves, scores, sees, i, count);
+    const bool quiet = is_quiet(moves[i]);
+    const int32_t piece = pos.cells[moves[i].from];
+    if (!make(moves, i, undo)) continue;
+    ++legal;
+    const bool gives_check = mover_in_check();
+
+    if (!root && !in_check && !gives_check && best > -MATE_BOUND) {
+      bool prune = false;
+      if (quiet) {
+        prune =
+            (depth <= LATE_MOVE_DEPTH && tried_count >= late_move_limit(improving, depth)) ||
+            (depth <= FUTILITY_DEPTH && eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha);
+      } else {
+        prune = depth <= SEE_PRUNE_DEPTH && sees[i] < -SEE_PRUNE_PER_PLY * depth;
+      }
+      if (prune) {
+        unmake_move(moves, i, undo);
+        continue;
+      }
+    }
+
+    tables_s.played[ply] = moves[i];
+    tables_s.played_piece[ply] = piece;
+    table_prefetch();
+    const int new_depth = depth - 1;
+    int score;
+    if (legal == 1) {
+      score = -pvs(-beta, -alpha, new_depth, true);
+    } else {
+      int r = 0;
+      const bool bad_capture = !quiet && scores[i] < ORDER_BAD_CAPTURE / 2;
+      if (depth >= 3 && (quiet || bad_capture) && !in_check && !gives_check) {
+        r = reductions.r[depth < 64 ? depth : 63][legal < 64 ? legal : 63];
+        if (pv_node) --r;
+        if (!improving) ++r;
+        if (quiet && scores[i] >= ORDER_COUNTER) --r;  // killers and the counter-move
+        if (quiet) r -= tables_s.history[pos.to_move ^ 1][moves[i].from][moves[i].to] / 6000;
+        if (r > new_depth - 1) r = new_depth - 1;
+        if (r < 0) r = 0;
+      }
+      score = -pvs(-alpha - 1, -alpha, new_depth - r, true);
+      if (score > alpha && r > 0) score = -pvs(-alpha - 1, -alpha, new_depth, true);
+      if (score > alpha && score < beta) score = -pvs(-beta, -alpha, new_depth, true);
+    }
+    unmake_move(moves, i, undo);
+    if (search_s.stop) return 0;
+
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        best_move = moves[i];
+        record_line(ply, moves[i]);
+        if (root) {
+          search_s.iteration_best = moves[i];
+          search_s.iteration_score = score;
+        }
+        if (score >= beta) {
+          if (quiet) reward_quiet(moves[i], tried, tried_count, ply, depth);
+          break;
+        }
+        alpha = score;
+      }
+    }
+    if (quiet && tried_count < TRIED_CAPACITY) tried[tried_count++] = moves[i];
+  }
+
+  if (legal == 0) return in_check ? ply - SCORE_INF : 0;
+  const int bound = best >= beta ? BOUND_LOWER_S : best > old_alpha ? BOUND_EXACT_S : BOUND_UPPER_S;
+  table_store(ply, depth, best, bound, eval, best_move);
+  return best;
+}
+
+}  // namespace strong

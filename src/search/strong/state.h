@@ -1,0 +1,56 @@
+// Process-wide state of the strong style, grouped: the per-ply and per-move
+// tables of the search, and the state of the search under way.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "search/strong/time.h"
+
+namespace strong {
+
+// Deepest ply a line may reach; the root is ply 1. With the game's move limit
+// the key history keeps room for a whole line.
+constexpr int MAX_PLY = 100;
+constexpr int MAX_DEPTH = 64;  // iterative deepening stops here
+
+// Scores at least this far from zero are mates.
+constexpr int MATE_BOUND = 1000000 - 1000;
+
+struct StrongTables {
+  // Row p: the best line from ply p, columns p..pv_length[p]-1.
+  Move pv[MAX_PLY + 2][MAX_PLY + 2];
+  int32_t pv_length[MAX_PLY + 2];
+  // Two quiet moves per ply that last refuted a sibling, newest first.
+  Move killers[MAX_PLY + 2][2];
+  // [piece code][cell] of the move just made: the quiet move that refuted it.
+  Move counter_moves[14][BOARD_CELLS];
+  // [colour][from][to]: how often a quiet move cut off, decayed; within +-HISTORY_MAX.
+  int32_t history[2][BOARD_CELLS][BOARD_CELLS];
+  // The move that led to each ply (NULL_MOVE after a null move) and the piece it moved.
+  Move played[MAX_PLY + 2];
+  int32_t played_piece[MAX_PLY + 2];
+  // Static evaluation of each ply of the line; NO_EVAL when in check.
+  int32_t static_eval[MAX_PLY + 2];
+};
+
+constexpr int32_t HISTORY_MAX = 16384;
+constexpr int32_t NO_EVAL = -2000000;
+
+struct StrongSearch {
+  bool timed = false;           // the clock may stop the search
+  bool stop = false;            // the search has been stopped; every node unwinds
+  int32_t depth = 0;            // depth of the iteration under way
+  TimeLimits limits{};          // of the move under way
+  int32_t check_countdown = 0;  // nodes until the clock is looked at again
+  Move iteration_best{};        // best root move of the iteration under way, if any
+  int32_t iteration_score = 0;  // its score
+  int32_t last_score = 0;       // score of the last completed iteration
+};
+
+// Changed by the strong search; cleared by strong_reset (tables) and by each
+// search (the killers and the search state).
+extern StrongTables tables_s;
+extern StrongSearch search_s;
+
+}  // namespace strong

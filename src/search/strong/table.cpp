@@ -1,0 +1,120 @@
+// The strong style's transposition table. A bucket is two entries side by
+// side: the first keeps the deeper result (of this generation), the second
+// takes whatever the first refused. Lower layers never end the program, so a
+// table that cannot be had at its full size is retried at half the size,
+// down to the one bucket kept in static storage.
+#include "search/strong/table.h"
+
+#include <cstdlib>
+
+#include "board/position.h"
+#include "hash/tt.h"
+
+namespace strong {
+
+namespace {
+
+constexpr int MATE_LINE = 1000000 - 1000;  // scores beyond this are mates
+constexpr int BUCKET = 2;
+constexpr uint8_t BOUND_MASK = 3;
+
+struct TableState {
+  TableEntry* entries = nullptr;  // bucket_mask + 1 buckets of BUCKET entries
+  uint32_t bucket_mask = 0;       // bucket count - 1
+  int32_t megabytes = -1;         // the -hash setting the table was sized for
+  uint8_t generation = 0;         // of the search under way, in the upper six bits
+};
+
+TableEntry fallback[BUCKET];  // the table while no larger one could be had
+TableState table;             // changed by table_new_search and table_clear
+
+void allocate(int32_t megabytes) {
+  if (table.entries != fallback) std::free(table.entries);
+  table.entries = fallback;
+  table.bucket_mask = 0;
+  table.megabytes = megabytes;
+  const uint64_t bytes = uint64_t{megabytes == 0 ? 8u : static_cast<uint32_t>(megabytes)} << 20;
+  uint64_t buckets = 1;
+  while (buckets * 2 * BUCKET * sizeof(TableEntry) <= bytes && buckets < (uint64_t{1} << 31))
+    buckets *= 2;
+  for (; buckets > 1; buckets /= 2) {
+    void* memory = std::calloc(buckets * BUCKET, sizeof(TableEntry));
+    if (memory != nullptr) {
+      table.entries = static_cast<TableEntry*>(memory);
+      table.bucket_mask = static_cast<uint32_t>(buckets - 1);
+      return;
+    }
+  }
+  fallback[0] = fallback[1] = TableEntry{};
+}
+
+inline TableEntry* bucket_of(const HashKey& key) {
+  return table.entries + BUCKET * (key.low & table.bucket_mask);
+}
+
+inline uint8_t generation_of(const TableEntry& e) { return e.bound & ~BOUND_MASK; }
+
+}  // namespace
+
+void table_new_search() {
+  if (table.entries == nullptr || table.megabytes != tt.tt_megabytes) allocate(tt.tt_megabytes);
+  table.generation = static_cast<uint8_t>(table.generation + 4);
+}
+
+void table_clear() {
+  if (table.entries == nullptr) allocate(tt.tt_megabytes);
+  const uint64_t count = (uint64_t{table.bucket_mask} + 1) * BUCKET;
+  for (uint64_t i = 0; i < count; ++i) table.entries[i] = TableEntry{};
+  table.generation = 0;
+}
+
+void table_prefetch() { __builtin_prefetch(bucket_of(pos.pos_key)); }
+
+TableHit table_probe(int ply) {
+  TableHit hit{false, 0, 0, 0, 0, NULL_MOVE};
+  TableEntry* b = bucket_of(pos.pos_key);
+  for (int i = 0; i < BUCKET; ++i) {
+    const TableEntry& e = b[i];
+    if (e.key != pos.pos_key || (e.bound & BOUND_MASK) == BOUND_NONE) continue;
+    int score = e.score;
+    if (score > MATE_LINE)
+      score -= ply;
+    else if (score < -MATE_LINE)
+      score += ply;
+    hit = TableHit{true, score, e.eval, e.depth, e.bound & BOUND_MASK, e.move};
+    return hit;
+  }
+  return hit;
+}
+
+void table_store(int ply, int depth, int score, int bound, int eval, const Move& move) {
+  TableEntry* b = bucket_of(pos.pos_key);
+  TableEntry* slot = nullptr;
+  for (int i = 0; i < BUCKET; ++i)
+    if (b[i].key == pos.pos_key) slot = &b[i];
+  if (slot == nullptr) {
+    // The first entry is replaced only by a deeper result or once it is old.
+    const bool first_stale = generation_of(b[0]) != table.generation;
+    slot = (first_stale || depth >= b[0].depth) ? &b[0] : &b[1];
+    if (slot == &b[0]) b[1] = b[0];
+  } else if (slot->depth > depth + 2 && bound != BOUND_EXACT_S &&
+             generation_of(*slot) == table.generation) {
+    return;  // a much deeper result of this search stays
+  }
+  Move kept = move;
+  if (!move_is_set(move) && slot->key == pos.pos_key) kept = slot->move;
+  if (score > MATE_LINE)
+    score += ply;
+  else if (score < -MATE_LINE)
+    score -= ply;
+  if (eval > 32767) eval = 32767;
+  if (eval < -32767) eval = -32767;
+  slot->key = pos.pos_key;
+  slot->score = score;
+  slot->eval = static_cast<int16_t>(eval);
+  slot->depth = static_cast<uint8_t>(depth < 0 ? 0 : depth);
+  slot->bound = static_cast<uint8_t>(table.generation | (bound & BOUND_MASK));
+  slot->move = kept;
+}
+
+}  // namespace strong

@@ -1,0 +1,248 @@
+// The strong style: fixed-depth signatures, the end of the game at its root,
+// the exchange evaluation, the time manager, and the style setting from the
+// command line and the console.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "board_util.h"
+#include "console/options.h"
+#include "console_text.h"
+#include "fen.h"
+#include "hash/tt.h"
+#include "process.h"
+#include "search/clock.h"
+#include "search/search.h"
+#include "search/strong/see.h"
+#include "search/strong/strong.h"
+#include "search/strong/time.h"
+
+namespace {
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The position, the default table size and a strong style that has learnt nothing.
+void fresh_strong(const char* fen) {
+  ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+  clocks.show_thinking = false;
+  tt.tt_megabytes = 0;
+  strong_reset();
+}
+
+// ---------------------------------------------------------------------------
+// Signatures: a fixed depth gives a fixed move, score and node count. Any
+// change of the strong search, its ordering or the evaluation moves them;
+// when such a change is intended, update the row.
+
+struct Signature {
+  const char* name;
+  const char* fen;
+  int depth;
+  const char* best;
+  int score;
+  int nodes;
+  int result;
+};
+
+void PrintTo(const Signature& s, std::ostream* out) { *out << s.name << " (" << s.fen << ")"; }
+
+class StrongSignatureTest : public ::testing::TestWithParam<Signature> {};
+
+TEST_P(StrongSignatureTest, FixedDepthGivesFixedResult) {
+  const Signature& s = GetParam();
+  fresh_strong(s.fen);
+  const Position before = pos;
+  const Move best = strong_search_fixed_depth(s.depth);
+  EXPECT_EQ(move_text(best), s.best);
+  EXPECT_EQ(search.root_score, s.score);
+  EXPECT_EQ(search.nodes_searched, s.nodes);
+  EXPECT_EQ(pos.game_result, s.result);
+  // The search takes back every move it makes.
+  EXPECT_EQ(std::memcmp(pos.cells, before.cells, sizeof pos.cells), 0);
+  EXPECT_EQ(pos.pos_key, before.pos_key);
+  EXPECT_EQ(pos.key_history_len, before.key_history_len);
+  EXPECT_EQ(pos.ep_target, before.ep_target);
+  EXPECT_EQ(pos.to_move, before.to_move);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, StrongSignatureTest,
+    ::testing::Values(
+        Signature{"Opening", START, 10, "g1f3", 17, 27010, 0},
+        Signature{"Middlegame",
+                  "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 8, "e2a6",
+                  -177, 36537, 0},
+        Signature{"QueensGambit",
+                  "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 10, "f1e2",
+                  -215, 21379, 0},
+        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4f4", -5, 27112,
+                  0},
+        // A mate in one at the root announces the result with the move; a
+        // mate in two comes back as a mate score with the result still open.
+        Signature{"BackRankMateInOne", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, "d1d8", 999998,
+                  86, 3},
+        Signature{"QueenMateInTwo", "3k4/8/3K4/8/8/8/8/2Q5 w - - 0 1", 6, "c1c7", 999996, 235, 0},
+        // No legal move, or a draw already on the board: no move, no node.
+        Signature{"WhiteMated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3,
+                  "xxxx", 0, 0, 2},
+        Signature{"BlackStalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 3, "xxxx", 0, 0, 1},
+        Signature{"FiftyMoves", "4k3/8/8/8/8/8/R7/4K3 w - - 101 80", 3, "xxxx", 0, 0, 4}),
+    [](const ::testing::TestParamInfo<Signature>& info) { return std::string(info.param.name); });
+
+// The search depends only on what it was given: the same search twice from a
+// reset gives the same nodes, and a second search without the reset reuses
+// the table and finds the same move with fewer nodes.
+TEST(StrongSearchTest, ResetMakesSearchesRepeatable) {
+  const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+  fresh_strong(fen);
+  const Move first = strong_search_fixed_depth(9);
+  const int32_t nodes = search.nodes_searched;
+  fresh_strong(fen);
+  EXPECT_EQ(move_text(strong_search_fixed_depth(9)), move_text(first));
+  EXPECT_EQ(search.nodes_searched, nodes);
+  strong_search_fixed_depth(9);
+  EXPECT_LT(search.nodes_searched, nodes);
+}
+
+// ---------------------------------------------------------------------------
+// Static exchange evaluation.
+
+TEST(StrongSeeTest, ExchangesOnOneCell) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int gain;
+  } cases[] = {
+      // An undefended pawn, and one taken en passant.
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 100},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},
+      // A rook for a pawn defended by a pawn.
+      {"4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", -400},
+      // The rook behind the knight comes in too late: a knight for two pawns.
+      {"4k3/8/4p3/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", -110},
+      // Doubled rooks: the one behind recaptures through the first.
+      {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 100},
+      // A king may recapture only what nothing defends.
+      {"4k3/4p3/8/8/8/8/8/4QK2 w - - 0 1", "e1e7", -800},
+      {"4k3/4p3/8/8/8/8/4R3/4Q1K1 w - - 0 1", "e2e7", 100},
+      // A promotion gains the new piece less the pawn; the king takes the queen back.
+      {"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "e7e8q", 800},
+      {"3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8q", 400},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
+    Move m;
+    ASSERT_TRUE(generated_move(c.move, m)) << c.move;
+    const Position before = pos;
+    EXPECT_EQ(strong::see(m), c.gain) << c.fen << " " << c.move;
+    EXPECT_EQ(strong::see_at_least(m, c.gain), true) << c.fen;
+    EXPECT_EQ(strong::see_at_least(m, c.gain + 1), false) << c.fen;
+    EXPECT_EQ(std::memcmp(pos.cells, before.cells, sizeof pos.cells), 0) << c.fen;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The time manager.
+
+TEST(StrongTimeTest, LimitsForEveryKindOfControl) {
+  struct Case {
+    const char* name;
+    strong::TimeInputs in;
+    int target;
+    int hard;
+  } cases[] = {
+      // One minute for the game: a thirtieth of the clock less its margin,
+      // and at most four targets.
+      {"whole game", {0, false, 6000, 0, 6000, true, 0}, 194, 776},
+      // Short of time with an increment: most of the increment, never more
+      // than a third of what is left above the margin.
+      {"increment, short", {0, false, 6000, 50, 100, true, 40}, 23, 23},
+      {"increment", {0, false, 6000, 50, 3000, true, 40}, 181, 724},
+      // A fixed number of moves: the moves left in the period share the clock.
+      {"40 moves, first", {40, false, 6000, 0, 6000, true, 0}, 145, 580},
+      {"40 moves, 30 played", {40, false, 6000, 0, 2000, true, 30}, 192, 672},
+      // The last move of a period may spend most of the clock.
+      {"40 moves, last", {40, false, 6000, 0, 500, true, 39}, 320, 320},
+      // Moves to go as UCI gives them, whatever was played before.
+      {"moves to go", {5, true, 2000, 0, 2000, true, 30}, 384, 672},
+      // No clock from a front end: the clock the level set, else the period.
+      {"console, level", {0, false, 6000, 0, 6000, false, 0}, 194, 776},
+      {"console, no clock", {60, false, 60000, 0, 0, false, 0}, 974, 3896},
+      // An empty or overdrawn clock leaves nothing but the first iteration.
+      {"clock gone", {0, false, 6000, 0, -50, true, 20}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const strong::TimeLimits l = strong::time_limits(c.in);
+    EXPECT_EQ(l.target, c.target) << c.name;
+    EXPECT_EQ(l.hard, c.hard) << c.name;
+    EXPECT_LE(l.target, l.hard) << c.name;
+    if (c.in.engine_clock > 0) {
+      EXPECT_LT(l.hard, c.in.engine_clock) << c.name;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Choosing the style.
+
+TEST(StyleTest, NamesReadAndWritten) {
+  SearchStyle style = SearchStyle::CLASSIC;
+  EXPECT_TRUE(style_from_name("strong", style));
+  EXPECT_EQ(style, SearchStyle::STRONG);
+  EXPECT_TRUE(style_from_name("Classic", style));
+  EXPECT_EQ(style, SearchStyle::CLASSIC);
+  for (const char* bad : {"", "strongest", "fast", " strong"}) {
+    EXPECT_FALSE(style_from_name(bad, style)) << bad;
+    EXPECT_EQ(style, SearchStyle::CLASSIC);
+  }
+  EXPECT_FALSE(style_from_name(nullptr, style));
+  EXPECT_STREQ(style_name(SearchStyle::STRONG), "strong");
+  EXPECT_STREQ(style_name(SearchStyle::CLASSIC), "classic");
+}
+
+TEST(StyleTest, CommandLineOption) {
+  const std::string dir = make_temp_dir();
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+    int status;
+  } cases[] = {
+      {{"-style", "strong"}, BANNER + PROMPT + "Style: strong\n" + PROMPT, "", 0},
+      {{"/STYLE", "Classic"}, BANNER + PROMPT + "Style: classic\n" + PROMPT, "", 0},
+      {{}, BANNER + PROMPT + "Style: classic\n" + PROMPT, "", 0},
+      {{"-style", "best"}, "", "Unknown style best: grelm -style classic|strong\n", 1},
+      {{"-style"}, "", "You must specify a style: grelm -style classic|strong\n", 1},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = run_process(GRELM_BINARY, c.args, "style\nquit\n", dir);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(StyleTest, ConsoleCommand) {
+  const std::string dir = make_temp_dir();
+  const ProcessResult r = run_process(
+      GRELM_BINARY, {}, "style strong\nstyle\nstyle  classic\nstyle fast\nstyle\nquit\n", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, BANNER + PROMPT + "Style is now strong.\n" + PROMPT + "Style: strong\n" +
+                       PROMPT + "Style is now classic.\n" + PROMPT + PROMPT + "Style: classic\n" +
+                       PROMPT);
+  EXPECT_EQ(r.err, "Unknown style fast (classic or strong)\n");
+}
+
+// The strong style plays a whole turn under xboard: the mating move with
+// its result line.
+TEST(StyleTest, StrongStylePlaysUnderXboard) {
+  const std::string dir = make_temp_dir();
+  const ProcessResult r = run_process(GRELM_BINARY, {"-style", "strong"},
+                                      "xboard\nnew\nforce\nf2f3\ne7e5\ng2g4\ngo\nquit\n", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, BANNER + PROMPT + "\nTwo player mode.\nmove d8h4\n0-1 {Black Mates}\n");
+}
+
+}  // namespace
