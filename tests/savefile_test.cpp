@@ -497,6 +497,29 @@ TEST_F(SaveFileTest, SaveReplacesThroughLinksAndKeepsPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A write-protected file is refused as a file that cannot be opened, and
+// stays as it was.
+TEST_F(SaveFileTest, WriteProtectedSaveIsRefusedAndKept) {
+  set_up_game_a();
+  const Bytes earlier = saved_bytes("keep.sav");
+  ASSERT_EQ(chmod(path("keep.sav").c_str(), 0444), 0);
+  std::filesystem::create_symlink("keep.sav", path("link.sav"));
+  set_up_game_b();
+  for (const char* name : {"keep.sav", "link.sav"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(write_save_file(path(name).c_str())) << name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to open or write to save file " + path(name) + ".\n");
+  }
+  EXPECT_EQ(read_file(path("keep.sav")), earlier);
+  struct stat st;
+  ASSERT_EQ(stat(path("keep.sav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 2);
+}
+
 // ---- The real program ----
 
 class SaveGameProgramTest : public ::testing::Test {
@@ -557,6 +580,40 @@ TEST_F(SaveGameProgramTest, SavedGameCarriesOnInAFreshProcess) {
   EXPECT_TRUE(std::regex_search(
       going.out, std::regex("b8c6\n" + PROMPT + "\n[a-h][1-8][a-h][1-8][qrbn]?\n" + PROMPT + "$")))
       << going.out;
+}
+
+// A save over a write-protected file, and one beyond the file-size limit
+// (with the file-size signal at its default action, which would end the
+// program): both are reported, the program goes on, and the earlier file
+// stays whole with no temporary file beside it.
+TEST_F(SaveGameProgramTest, FailedSavesLeaveTheEarlierFileAlone) {
+  ProcessResult first = run("force\ne2e4\nsave\ngame.sav\nquit\n");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const Bytes earlier = file("game.sav");
+  ASSERT_EQ(earlier.size(), static_cast<size_t>(SAVE_FILE_SIZE));
+  const std::string again = "force\nd2d4\nsave\ngame.sav\nd\nquit\n";
+
+  // 20 blocks of 512 bytes: less than a save file.
+  ProcessResult limited = run_process(
+      "/bin/sh", {"-c", "trap - XFSZ; ulimit -f 20 && exec \"$0\"", GRELM_BINARY}, again, dir_, 60);
+  EXPECT_EQ(limited.status, 0) << limited.err;
+  EXPECT_EQ(limited.err, "Unable to open or write to save file game.sav.\n");
+  EXPECT_NE(limited.out.find(PROMPT + "\n"), std::string::npos);  // the diagram after it
+  EXPECT_EQ(file("game.sav"), earlier);
+
+  ASSERT_EQ(chmod((dir_ + "/game.sav").c_str(), 0444), 0);
+  ProcessResult protected_file = run(again);
+  EXPECT_EQ(protected_file.status, 0) << protected_file.err;
+  EXPECT_EQ(protected_file.err, "Unable to open or write to save file game.sav.\n");
+  EXPECT_EQ(file("game.sav"), earlier);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ + "/game.sav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"game.sav"});
 }
 
 // A save file kept from an earlier build (1. e4 c5 2. Nf3 d6 3. d4 cxd4, force

@@ -6,19 +6,12 @@
 // and only then copies the stage over the live state.
 #include "console/savefile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "board/attacks.h"
 #include "board/movegen.h"
@@ -29,6 +22,7 @@
 #include "hash/zobrist.h"
 #include "search/clock.h"
 #include "search/search.h"
+#include "util/safe_file.h"
 
 char save_path[PATH_CAPACITY] = "";
 
@@ -400,66 +394,6 @@ bool check_state(const SavedState& s, char* why, size_t capacity) {
   return true;
 }
 
-// Writes all of bytes to fd; false on any failure.
-bool write_all(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes straight into a file that cannot be replaced by a rename (a device,
-// a pipe, a dangling link).
-bool store_directly(const char* path, const uint8_t* bytes, size_t size) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes, 1, size, f) == size;
-  return std::fclose(f) == 0 && written;
-}
-
-// Stores bytes as the file at path: written to a temporary file in the same
-// directory, flushed to disk and renamed over the target, so the target is
-// either the earlier file or the whole new one.
-bool store_file(const char* path, const uint8_t* bytes, size_t size) {
-  if (path[0] == '\0') return false;
-  std::string target = path;
-  struct stat st;
-  const bool exists = ::lstat(path, &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    // Replace the file the link names, not the link itself.
-    char* resolved = ::realpath(path, nullptr);
-    if (!resolved) return store_directly(path, bytes, size);
-    target = resolved;
-    std::free(resolved);
-    if (::stat(target.c_str(), &st) != 0) return store_directly(path, bytes, size);
-  }
-  if (exists && !S_ISREG(st.st_mode)) return store_directly(path, bytes, size);
-
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-    temp = dir + (slash == std::string::npos ? "/" : "") + ".grelm-save-" +
-           std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = write_all(fd, bytes, size);
-  // A replaced file keeps its permissions.
-  if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 // The stage and the image are some 35 KB each, so they are kept out of the
@@ -471,7 +405,8 @@ bool write_save_file(const char* path) {
   ImageWriter writer(bytes);
   writer.raw(SAVE_MAGIC, MAGIC_SIZE);
   transfer_fields(writer, stage);
-  if (writer.size() != SAVE_FILE_SIZE || !store_file(path, bytes, SAVE_FILE_SIZE)) {
+  if (writer.size() != SAVE_FILE_SIZE ||
+      replace_file(path, bytes, SAVE_FILE_SIZE).status != WriteStatus::WRITTEN) {
     std::fprintf(stderr, "Unable to open or write to save file %s.\n", path);
     return false;
   }

@@ -21,8 +21,10 @@ void save_game();
 void restore_game(const char* name);
 
 // Writes the current state to path, through a temporary file beside it that
-// is renamed into place, so a failed save leaves an earlier file whole.
-// Returns false after reporting the failure on stderr.
+// is renamed into place, so a failed save leaves an earlier file whole. A
+// write-protected file is refused; a link is followed to the file it names,
+// whose permissions stay. Returns false after reporting the failure on
+// stderr.
 bool write_save_file(const char* path);
 
 // Restores the state from path. The whole file is read and checked before
