@@ -679,15 +679,39 @@ TEST(BookBuilder, FailuresLeaveTheEarlierBook) {
     EXPECT_EQ(files, 2) << "no temporary file left";
   }
   {
-    // A directory stands where the book goes: the rename fails.
+    // A directory stands where the book goes, or a write-protected book (by
+    // the superuser too): the book cannot be opened for writing.
     const std::string dir = make_temp_dir();
     fs::create_directory(dir + "/grelm.obk");
     const ProcessResult r = run_builder(dir, two, {"20"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "Couldn't write book file grelm.obk: Is a directory; any earlier book is left as it "
-              "was.\n");
+    EXPECT_EQ(r.err, "Couldn't open file grelm.obk for writing!\n");
     EXPECT_TRUE(fs::is_directory(dir + "/grelm.obk"));
+    fs::remove(dir + "/grelm.obk");
+    write_file(dir + "/grelm.obk", "old book");
+    fs::permissions(dir + "/grelm.obk", fs::perms::owner_read | fs::perms::group_read);
+    const ProcessResult kept = run_builder(dir, two, {"20"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.err, "Couldn't open file grelm.obk for writing!\n");
+    EXPECT_EQ(read_file(dir + "/grelm.obk"), "old book");
+    EXPECT_EQ(fs::status(dir + "/grelm.obk").permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
+    fs::remove_all(dir);
+  }
+  {
+    // A link to the book: the book it names is replaced, keeping its mode.
+    const std::string dir = make_temp_dir();
+    fs::create_directory(dir + "/books");
+    write_file(dir + "/books/master.obk", "old book");
+    fs::permissions(dir + "/books/master.obk", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("books/master.obk", dir + "/grelm.obk");
+    const ProcessResult r = run_builder(dir, two, {"20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir + "/grelm.obk"));
+    EXPECT_EQ(read_file(dir + "/books/master.obk").size(), 244u);
+    EXPECT_EQ(fs::status(dir + "/books/master.obk").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove_all(dir);
   }
   {
     // The PGN name is a directory: reading fails, and no book is claimed.

@@ -2,6 +2,7 @@
 #include "console/listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -108,7 +109,11 @@ TEST_F(ListingTest, ListingAppendsTagsAndNumberedMoves) {
 
 TEST_F(ListingTest, ListingThatCannotBeWrittenIsReported) {
   record(2);
-  const std::vector<std::string> targets = {dir_ + "/no/such/dir/game.pgn", "/dev/full"};
+  // A write-protected listing is left alone, by the superuser too.
+  const std::string kept = dir_ + "/kept.pgn";
+  write_file(kept, "[Event \"kept\"]\n");
+  ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+  const std::vector<std::string> targets = {dir_ + "/no/such/dir/game.pgn", "/dev/full", kept};
   for (const std::string& target : targets) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -117,6 +122,7 @@ TEST_F(ListingTest, ListingThatCannotBeWrittenIsReported) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Can't open or write move list to " + target + ".\n");
   }
+  EXPECT_EQ(read_file(kept), "[Event \"kept\"]\n");
 }
 
 // Relays every complete non-empty line, trimmed; the line read when the end
@@ -191,6 +197,23 @@ TEST_F(ListingProgramTest, PgnoutTakesItsFileNameFromACommandFile) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(without_dates(read_file(dir_ + "/list.pgn"), from, to), tags("DATE") + listing);
+}
+
+// Beyond the file-size limit (with the file-size signal at its default
+// action, which would end the program) the listing is reported and the file
+// keeps exactly what it held, however much of the listing fitted.
+TEST_F(ListingProgramTest, ListingBeyondTheFileSizeLimitLeavesTheFileAsItWas) {
+  const std::string earlier = std::string(10200, 'x') + "\n";  // 20 blocks of 512 bytes hold 10240
+  write_file(dir_ + "/list.pgn", earlier);
+  ProcessResult result =
+      run_process("/bin/sh", {"-c", "trap - XFSZ; ulimit -f 20 && exec \"$0\"", GRELM_BINARY},
+                  "force\ne2e4\ne7e5\npgnout\nlist.pgn\nd\nquit\n", dir_, 60);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "Can't open or write move list to list.pgn.\n");
+  EXPECT_NE(result.out.find("Enter file name for move listing: 1.\te2e4\te7e5\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(read_file(dir_ + "/list.pgn"), earlier);
 }
 
 TEST_F(ListingProgramTest, ResultRelaysGameEndAndStartsANewGame) {

@@ -1,13 +1,11 @@
 // The book builder: replays the games of a PGN file with the program's own
 // algebraic reader, counts the positions after the first plies of each game
 // in a table kept in home order, and writes those seen at least twice.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -15,6 +13,7 @@
 #include "book/book.h"
 #include "console/console.h"
 #include "hash/zobrist.h"
+#include "util/safe_file.h"
 
 static_assert(sizeof(BookRecord) == BOOK_RECORD_BYTES, "the table holds records of 12 bytes");
 
@@ -99,30 +98,6 @@ void add_capped(uint32_t& counter) {
 }
 
 uint32_t home_of(const HashKey& key) { return key.low & book_mask; }
-
-// Writes all bytes; false on a short write.
-bool write_bytes(FILE* file, const unsigned char* bytes, size_t size) {
-  return fwrite(bytes, 1, size, file) == size;
-}
-
-// Opens a fresh file next to path for the new book; its name goes to name.
-FILE* open_temporary(const char* path, char* name, size_t capacity) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    snprintf(name, capacity, "%s.%ld.%d.tmp", path, static_cast<long>(getpid()), attempt);
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return nullptr;
-    }
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-      close(fd);
-      unlink(name);
-    }
-    return file;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -274,43 +249,32 @@ void book_report() {
 }
 
 bool book_write(const char* path) {
-  // The new book goes to a temporary file beside the old one and replaces it
-  // by a rename only once every byte is safely written.
-  char temporary[PATH_CAPACITY + 64];
-  FILE* file =
-      strlen(path) < PATH_CAPACITY ? open_temporary(path, temporary, sizeof temporary) : nullptr;
-  if (!file) {
+  // The whole book is made in memory and replaces the old one only once every
+  // byte is safely written (see replace_file).
+  const BookRecord* table = book_builder.book_table;
+  uint32_t records = 0;
+  for (uint32_t i = 0; i < BOOK_SLOTS; ++i) records += table[i].count > 1 ? 1 : 0;
+  const size_t size = size_t{records} * BOOK_RECORD_BYTES + 4;
+  std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[size]);
+  WriteOutcome written{WriteStatus::NOT_WRITTEN, ENOMEM};
+  if (image) {
+    unsigned char* at = image.get();
+    for (uint32_t i = 0; i < BOOK_SLOTS; ++i) {
+      if (table[i].count <= 1) continue;
+      encode_book_record(table[i], at);
+      at += BOOK_RECORD_BYTES;
+    }
+    for (int shift = 0; shift < 32; shift += 8)
+      *at++ = static_cast<unsigned char>(records >> shift);
+    written = replace_file(path, image.get(), size);
+  }
+  if (written.status == WriteStatus::NOT_OPENED) {
     fprintf(stderr, "Couldn't open file %s for writing!\n", path);
     return false;
   }
-
-  const BookRecord* table = book_builder.book_table;
-  uint32_t records = 0;
-  int error = 0;  // errno of the first step that failed
-  auto check = [&error](bool done) {
-    if (!done && error == 0) error = errno != 0 ? errno : EIO;
-  };
-  unsigned char bytes[BOOK_RECORD_BYTES];
-  for (uint32_t i = 0; i < BOOK_SLOTS && error == 0; ++i) {
-    if (table[i].count <= 1) continue;
-    encode_book_record(table[i], bytes);
-    check(write_bytes(file, bytes, sizeof bytes));
-    ++records;
-  }
-  if (error == 0) {
-    const unsigned char trailer[4] = {
-        static_cast<unsigned char>(records), static_cast<unsigned char>(records >> 8),
-        static_cast<unsigned char>(records >> 16), static_cast<unsigned char>(records >> 24)};
-    check(write_bytes(file, trailer, sizeof trailer));
-  }
-  if (error == 0) check(fflush(file) == 0);
-  if (error == 0) check(fsync(fileno(file)) == 0);
-  check(fclose(file) == 0);
-  if (error == 0) check(rename(temporary, path) == 0);
-  if (error != 0) {
-    unlink(temporary);
+  if (written.status != WriteStatus::WRITTEN) {
     fprintf(stderr, "Couldn't write book file %s: %s; any earlier book is left as it was.\n", path,
-            strerror(error));
+            strerror(written.error));
     return false;
   }
 

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "board/notation.h"
 #include "console/console.h"
 #include "console/play.h"
+#include "util/safe_file.h"
 
 void list_game() {
   char name[PATH_CAPACITY];
@@ -17,11 +19,6 @@ void list_game() {
 }
 
 bool append_listing(const char* path) {
-  FILE* f = std::fopen(path, "a");
-  if (!f) {
-    std::fprintf(stderr, "Can't open or write move list to %s.\n", path);
-    return false;
-  }
   timeval now{};
   gettimeofday(&now, nullptr);
   const time_t seconds = now.tv_sec;
@@ -29,8 +26,9 @@ bool append_listing(const char* path) {
   if (const tm* local = std::localtime(&seconds))
     std::strftime(date, sizeof date, "%m-%d-%Y %T", local);
 
-  bool ok = std::fprintf(f, "[Event \"Grelm\"]\n[Date \"%s\"]\n[White \" \"]\n[Black \" \"]\n",
-                         date) >= 0;
+  // The listing is made whole in memory and appended in one write, so that
+  // a failure never leaves part of it in the file.
+  std::string moves;
   int count = play.played_count;
   if (count < 0) count = 0;
   if (count > GAME_RECORD_CAPACITY) count = GAME_RECORD_CAPACITY;
@@ -42,13 +40,15 @@ bool append_listing(const char* path) {
       std::snprintf(entry, sizeof entry, "%d.\t%s", i / 2 + 1, text);
     else
       std::snprintf(entry, sizeof entry, "\t%s\n", text);
-    if (std::fputs(entry, f) < 0) ok = false;
-    std::fputs(entry, stdout);
+    moves += entry;
   }
-  if (std::ferror(f)) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) std::fprintf(stderr, "Can't open or write move list to %s.\n", path);
-  return ok;
+  const std::string listing = std::string("[Event \"Grelm\"]\n[Date \"") + date +
+                              "\"]\n[White \" \"]\n[Black \" \"]\n" + moves;
+  const WriteOutcome written = append_file(path, listing.data(), listing.size());
+  if (written.status != WriteStatus::NOT_OPENED) std::fputs(moves.c_str(), stdout);
+  if (written.status != WriteStatus::WRITTEN)
+    std::fprintf(stderr, "Can't open or write move list to %s.\n", path);
+  return written.status == WriteStatus::WRITTEN;
 }
 
 void announce_game_end() {

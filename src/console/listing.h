@@ -5,8 +5,9 @@
 // is open) and appends the listing to it.
 void list_game();
 
-// Appends the listing of the game record to path and shows the moves on
-// standard output; returns false after reporting a failed open or write.
+// Appends the listing of the game record to path, whole or not at all, and
+// shows the moves on standard output; returns false after reporting a failed
+// open or write.
 bool append_listing(const char* path);
 
 // The result command's relay: every complete, non-empty line of
