@@ -366,7 +366,9 @@ TEST_F(SaveFileTest, DamagedFilesAreRefusedAndChangeNothing) {
       {"cur_ply negative", [](Bytes& f) { put32(f, AT_CUR_PLY, -1); },
        "cur_ply -1 is out of range"},
       {"key_history_len 1001", [](Bytes& f) { put32(f, AT_KEY_HISTORY_LEN, 1001); },
-       "key_history_len 1001 is out of range 0..872"},
+       "key_history_len 1001 is out of range 0..1000"},
+      {"key_history_len negative", [](Bytes& f) { put32(f, AT_KEY_HISTORY_LEN, -1); },
+       "key_history_len -1 is out of range 0..1000"},
       {"played_count 9999", [](Bytes& f) { put32(f, AT_PLAYED_COUNT, 9999); },
        "played_count 9999 is out of range 0..500"},
       {"played_count negative", [](Bytes& f) { put32(f, AT_PLAYED_COUNT, -3); },
@@ -675,6 +677,44 @@ TEST_F(SaveGameProgramTest, CountersAtTheEndsOfTheirRangesPlayOn) {
   EXPECT_EQ(restored.err, "");
   EXPECT_TRUE(std::regex_search(restored.out, std::regex("\n\n[a-h][1-8][a-h][1-8][qrbn]?\n")))
       << restored.out;
+}
+
+// A key history longer than a game of this program may grow (a game saved by
+// another program), up to full, is restored; the game takes no more moves,
+// whether typed in either notation or chosen by the engine, and nothing is
+// written past the history.
+TEST_F(SaveGameProgramTest, LongHistoriesRestoreAndTakeNoMoreMoves) {
+  ProcessResult saving = run(GAME_INPUT);
+  ASSERT_EQ(saving.status, 0) << saving.err;
+  const Bytes game = file("game.sav");
+  ASSERT_EQ(game.size(), static_cast<size_t>(SAVE_FILE_SIZE));
+  for (const int length : {873, 999, 1000}) {
+    Bytes longer = game;
+    put32(longer, AT_KEY_HISTORY_LEN, length);
+    write_file(dir_ + "/long.sav", longer);
+    // Legal moves typed in both notations, and the engine to move on a short
+    // time control. Trying a move leaves stale entries past the ones in use,
+    // which do not count; the game itself stays as restored.
+    const std::vector<std::string> inputs = {
+        "restore\nlong.sav\nd2d3\nBc4\nNc3\nsave\nagain.sav\nperft 3\nquit\n",
+        "restore\nlong.sav\nlevel 40 1 0\ngo\nsave\nagain.sav\nquit\n",
+    };
+    for (const std::string& input : inputs) {
+      std::filesystem::remove(dir_ + "/again.sav");
+      ProcessResult result = run(input);
+      EXPECT_EQ(result.status, 0) << length << result.err;
+      EXPECT_EQ(result.err.find("damaged"), std::string::npos) << length << result.err;
+      const Bytes after = file("again.sav");
+      ASSERT_EQ(after.size(), static_cast<size_t>(SAVE_FILE_SIZE)) << length << input;
+      const std::vector<std::pair<int, int>> kept = {
+          {AT_CELLS, 4 * BOARD_CELLS}, {AT_TO_MOVE, 4},
+          {AT_KEY_HISTORY_LEN, 4},     {AT_POS_KEY, 8},
+          {AT_PLAYED_COUNT, 4},        {AT_KEY_HISTORY, 8 * length}};
+      for (const auto& [offset, size] : kept)
+        EXPECT_TRUE(after.substr(offset, size) == longer.substr(offset, size))
+            << length << " at " << offset << ": " << input;
+    }
+  }
 }
 
 // The prompts take their answers from a command file when one is open; a

@@ -45,8 +45,10 @@ inline void unmake_move(Move* list, int index, const Undo& undo) {
 }
 
 // Whether list[index], a generated move of the current position, is legal;
-// the move is made and taken back.
+// the move is made and taken back. With the key history full (a restored
+// game at its end) no move can be made, so none is legal.
 inline bool try_move(Move* list, int index) {
+  if (pos.key_history_len >= HISTORY_CAPACITY) return false;
   const Undo undo = make_move(list, index);
   const bool legal = leaves_king_safe(list, index);
   unmake_move(list, index, undo);

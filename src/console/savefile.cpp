@@ -376,11 +376,13 @@ bool check_state(const SavedState& s, char* why, size_t capacity) {
     return refuse(why, capacity, "quiet_plies %d is out of range", p.quiet_plies);
   if (p.phase_pieces < MIN_PHASE_PIECES || p.phase_pieces > START_PHASE_PIECES)
     return refuse(why, capacity, "phase_pieces %d is out of range", p.phase_pieces);
-  // The game's moves and cur_ply stay below the look-ahead reserve, so the
-  // notation readers, perft and the search keep room above them.
-  if (p.key_history_len < 0 || p.key_history_len > GAME_MOVE_LIMIT)
+  // A history may be full to its last entry: a game saved at or past the
+  // length this program lets a game reach takes no more moves, and every
+  // reader of the history leaves room for the moves it tries. cur_ply stays
+  // below the look-ahead reserve, so the entries it indexes stay in range.
+  if (p.key_history_len < 0 || p.key_history_len > HISTORY_CAPACITY)
     return refuse(why, capacity, "key_history_len %d is out of range 0..%d", p.key_history_len,
-                  GAME_MOVE_LIMIT);
+                  HISTORY_CAPACITY);
   if (p.cur_ply < 0 || p.cur_ply > GAME_MOVE_LIMIT)
     return refuse(why, capacity, "cur_ply %d is out of range", p.cur_ply);
   if (s.play.engine_side != WHITE && s.play.engine_side != BLACK)
