@@ -170,6 +170,51 @@ TEST_F(ClockTest, ReserveCarriesTheTimeLeftOver) {
   }
 }
 
+// A reserve is kept within one period of the control, both ways; level
+// clamps it again to the new control.
+TEST_F(ClockTest, ReserveIsClampedToOnePeriod) {
+  struct Case {
+    int32_t moves, minutes, increment, reserve;
+    int32_t clamped;
+  };
+  const Case cases[] = {
+      {40, 5, 0, 1048576, 30000},   {40, 5, 0, -1048576, -30000},
+      {40, 5, 0, 29999, 29999},     {40, 5, 0, INT32_MIN, -30000},
+      {40, 5, 300, 1048576, 42000},  // and the increments of its 40 moves
+      {0, 10, 500, 1048576, 60000},  // the whole game: the base time alone
+      {40, 0, 0, 500, 0},            // no time at all (a damaged control)
+      {40, -5, 300, -500, 0},       {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.moves << "/" << c.minutes << "+" << c.increment << ", " << c.reserve);
+    clocks.tc_moves = c.moves;
+    clocks.tc_minutes = c.minutes;
+    clocks.tc_increment = c.increment;
+    clocks.time_reserve = c.reserve;
+    clamp_reserve_to_period();
+    EXPECT_EQ(clocks.time_reserve, c.clamped);
+  }
+
+  struct LevelCase {
+    const char* args;
+    int32_t reserve;
+  } level_cases[] = {
+      {"40 1 0", 6000},
+      {"40 60 0", 30000},  // a longer control keeps it
+      {"20 0 0", 30000},   // minutes 0 leave the control's time as it was
+      {"junk", 30000},
+  };
+  for (const LevelCase& c : level_cases) {
+    clocks.tc_moves = 40;
+    clocks.tc_minutes = 5;
+    clocks.tc_increment = 0;
+    clocks.time_reserve = 30000;
+    cmd_level(c.args);
+    EXPECT_EQ(clocks.time_reserve, c.reserve) << c.args;
+  }
+}
+
 TEST_F(ClockTest, ClockCheckStopsWhenTheBudgetIsSpent) {
   struct Case {
     const char* name;

@@ -53,6 +53,7 @@ constexpr int AT_PERFT_NODES = 5923;
 constexpr int AT_PHASE_PIECES = 5931;
 constexpr int AT_TC_MOVES = 5935;
 constexpr int AT_ENGINE_CLOCK = 5947;
+constexpr int AT_TIME_RESERVE = 5955;
 constexpr int AT_XBOARD_ON = 5975;
 constexpr int AT_SHOW_THINKING = 5978;
 constexpr int AT_BOOK_ENABLED = 5983;
@@ -259,6 +260,19 @@ TEST_F(SaveFileTest, RestoreBringsBackEverySavedVariable) {
   EXPECT_EQ(perft_nodes, -2147483643);  // 0x80000005 read back as a signed value
   // Saving again gives the same bytes: nothing was lost on the way.
   EXPECT_EQ(saved_bytes("b.sav"), file);
+}
+
+// A reserve beyond one period of the saved control (here one flipped bit)
+// is restored as one period, so the next move cannot think for hours.
+TEST_F(SaveFileTest, RestoredReserveIsClampedToOnePeriod) {
+  set_up_game_a();  // 40 moves in 5 minutes, 3 seconds a move
+  Bytes file = saved_bytes("a.sav");
+  put32(file, AT_TIME_RESERVE, 1 << 20);
+  write_file(path("flipped.sav"), file);
+  set_up_game_b();
+  EXPECT_TRUE(read_save_file(path("flipped.sav").c_str()));
+  EXPECT_EQ(clocks.time_reserve, 30000 + 40 * 300);
+  EXPECT_EQ(clocks.tc_minutes, 5);
 }
 
 TEST_F(SaveFileTest, RestoreKeepsTheRunningTableAndItsMask) {

@@ -257,6 +257,11 @@ void cmd_otim(const char* args) {
 }
 
 void cmd_level(const char* args) {
+  // On every way out: the reserve of the old control may be more than one
+  // period of the new one.
+  struct ClampOnReturn {
+    ~ClampOnReturn() { clamp_reserve_to_period(); }
+  } clamp_on_return;
   if (!args) return;
   // Minutes and seconds are clamped so that the clocks in centiseconds fit.
   int32_t moves = -1;

@@ -457,6 +457,8 @@ bool read_save_file(const char* path) {
     return false;
   }
   apply_state(stage);
+  // A damaged reserve would make the next move think for hours.
+  clamp_reserve_to_period();
   return true;
 }
 

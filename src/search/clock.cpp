@@ -156,6 +156,15 @@ void update_reserve() {
                                      clocks.tc_increment);
 }
 
+void clamp_reserve_to_period() {
+  int64_t period = period_centis();
+  if (clocks.tc_moves > 0 && clocks.tc_increment > 0)
+    period += int64_t{clocks.tc_moves} * clocks.tc_increment;
+  if (period < 0) period = 0;
+  if (clocks.time_reserve > period) clocks.time_reserve = clamp_to_int(period);
+  if (clocks.time_reserve < -period) clocks.time_reserve = clamp_to_int(-period);
+}
+
 bool input_pending(FILE* stream) {
   if (stream == nullptr) return false;
   const int fd = fileno(stream);

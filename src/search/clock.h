@@ -61,6 +61,13 @@ bool clock_check();
 // overspent) and the increment into time_reserve.
 void update_reserve();
 
+// Keeps time_reserve within what one period of the time control holds (its
+// minutes and, with a fixed number of moves, their increments), so that a
+// reserve carried in from a damaged save file or an earlier control can
+// cost at most one period. Called after a restore and when level sets a
+// new control.
+void clamp_reserve_to_period();
+
 // True when the stream's descriptor has data to read now; never blocks.
 // False when the descriptor cannot be polled.
 bool input_pending(FILE* stream);
