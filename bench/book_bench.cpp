@@ -1,14 +1,17 @@
-// Speed of the book builder on a real game collection: the first 20,000
-// games of the master collection, unpacked into a temporary directory when
-// the benchmark starts. The whole program is timed as a user runs it
-// ("grelm -mbook games.pgn 20"), and Debian's polyglot building its own book
-// from the same file is timed beside it as the reference. A third figure
-// times the PGN pass alone, in this process, without start-up and writing.
+// Speed of the book builder on a real game collection: the first games of
+// the PGN file named by GRELM_BOOK_PGN (plain or .gz; 20,000 games, or as
+// many as GRELM_BOOK_GAMES says, 0 for all), copied into a temporary directory
+// when the benchmark starts. Without GRELM_BOOK_PGN the book benchmarks are
+// not registered. The whole program is timed as a user runs it ("grelm -mbook
+// games.pgn 20"), and Debian's polyglot building its own book from the same
+// file is timed beside it as the reference. A third figure times the PGN pass
+// alone, in this process, without start-up and writing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +23,7 @@
 
 namespace {
 
-constexpr int SLICE_GAMES = 20000;
+constexpr int DEFAULT_SLICE_GAMES = 20000;
 const char* const POLYGLOT = "/usr/games/polyglot";
 
 struct Slice {
@@ -29,17 +32,27 @@ struct Slice {
   std::string error;
 };
 
-// Copies the first SLICE_GAMES games of the collection into a fresh directory.
+// The PGN file the benchmarks read, or "" when none is named.
+std::string source_pgn() {
+  const char* path = getenv("GRELM_BOOK_PGN");
+  return path ? path : "";
+}
+
+// Copies the first games of the collection into a fresh directory.
 Slice make_slice() {
   Slice slice;
-  const std::string source =
-      std::string(GRELM_SOURCE_DIR) + "/../shared/data/pgn/masters-otb.pgn.gz";
+  const std::string source = source_pgn();
   if (access(source.c_str(), R_OK) != 0) {
     slice.error = "cannot read " + source;
     return slice;
   }
+  const char* games_text = getenv("GRELM_BOOK_GAMES");
+  const int limit = games_text ? atoi(games_text) : DEFAULT_SLICE_GAMES;
   slice.dir = make_temp_dir();
-  const std::string command = "gzip -dc '" + source + "'";
+  const bool packed = source.size() > 3 && source.compare(source.size() - 3, 3, ".gz") == 0;
+  std::string quoted;
+  for (const char c : source) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  const std::string command = (packed ? "gzip -dc '" : "cat '") + quoted + "'";
   FILE* in = popen(command.c_str(), "r");
   FILE* out = fopen((slice.dir + "/games.pgn").c_str(), "w");
   if (!in || !out) {
@@ -50,7 +63,7 @@ Slice make_slice() {
   }
   char line[4096];
   while (fgets(line, sizeof line, in)) {
-    if (strncmp(line, "[Event ", 7) == 0 && ++slice.games > SLICE_GAMES) {
+    if (strncmp(line, "[Event ", 7) == 0 && ++slice.games > limit && limit > 0) {
       --slice.games;
       break;
     }
@@ -96,7 +109,6 @@ void BM_BookBuildGrelm(benchmark::State& state) {
   for (auto _ : state) run_or_fail(state, grelm, {"-mbook", "games.pgn", max_ply}, "grelm.obk");
   set_games_counter(state);
 }
-BENCHMARK(BM_BookBuildGrelm)->Arg(20)->Arg(40)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Polyglot with the same maximum ply, and with its own default (whole games).
 void BM_BookBuildPolyglot(benchmark::State& state) {
@@ -111,12 +123,6 @@ void BM_BookBuildPolyglot(benchmark::State& state) {
   for (auto _ : state) run_or_fail(state, POLYGLOT, args, "polyglot.bin");
   set_games_counter(state);
 }
-BENCHMARK(BM_BookBuildPolyglot)
-    ->Arg(20)
-    ->Arg(40)
-    ->Arg(0)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
 
 // The PGN pass alone: reading, classifying and replaying the tokens and
 // counting positions, in this process.
@@ -135,8 +141,8 @@ void BM_BookReadPgn(benchmark::State& state) {
     FILE* pgn = fopen(path.c_str(), "r");
     setup_new_game();
     state.ResumeTiming();
-    uint32_t games = 0;
-    if (allocated && pgn) book_read_pgn(pgn, 20, games);
+    PgnTally tally;
+    if (allocated && pgn) book_read_pgn(pgn, 20, tally);
     state.PauseTiming();
     if (pgn) fclose(pgn);
     book_release();
@@ -144,11 +150,33 @@ void BM_BookReadPgn(benchmark::State& state) {
     dup2(saved_stdout, 1);
     close(saved_stdout);
     close(null_out);
-    if (games != static_cast<uint32_t>(slice().games)) state.SkipWithError("games miscounted");
+    if (tally.games != static_cast<uint32_t>(slice().games))
+      state.SkipWithError("games miscounted");
     state.ResumeTiming();
   }
   set_games_counter(state);
 }
-BENCHMARK(BM_BookReadPgn)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Registered only when there is a collection to read.
+const bool registered = [] {
+  if (source_pgn().empty()) {
+    fprintf(stderr, "Book benchmarks skipped: set GRELM_BOOK_PGN to a PGN file (plain or .gz).\n");
+    return false;
+  }
+  benchmark::RegisterBenchmark("BM_BookBuildGrelm", BM_BookBuildGrelm)
+      ->Arg(20)
+      ->Arg(40)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BookBuildPolyglot", BM_BookBuildPolyglot)
+      ->Arg(20)
+      ->Arg(40)
+      ->Arg(0)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BookReadPgn", BM_BookReadPgn)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace

@@ -10,15 +10,20 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "board/position.h"
+#include "console/book_use.h"
 #include "console/console.h"
 #include "console/play.h"
 #include "fen.h"
 #include "hash/zobrist.h"
 #include "process.h"
+#include "search/clock.h"
+#include "search/ordering.h"
+#include "search/search.h"
 #include "support/board_util.h"
 
 namespace {
@@ -191,17 +196,6 @@ TEST_F(BookLookup, DamagedFilesOnlyLosePositions) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(probe(c.bytes, three[i].key), c.counts[i]) << c.what;
 }
 
-TEST_F(BookLookup, FileWithoutRecordsEndsTheProcess) {
-  const std::string cases[] = {u32_bytes(0), record_bytes({{key_at(1, 1), 2}}) + u32_bytes(0),
-                               std::string("\x01\x00", 2), ""};
-  for (const std::string& bytes : cases) {
-    write_file(path_, bytes);
-    EXPECT_EXIT(book_pick(), ::testing::ExitedWithCode(1),
-                "^Error reading number of book entries from book!\n$")
-        << bytes.size() << " bytes";
-  }
-}
-
 // The moves a pick can return for each target t, and how often rand() runs.
 struct Draw {
   unsigned seed;
@@ -222,6 +216,38 @@ Draw seed_for_target(uint32_t total, uint32_t t) {
     const Draw d = draw_for(seed);
     if ((static_cast<uint64_t>(total) * static_cast<uint32_t>(d.first)) >> 31 == t) return d;
   }
+}
+
+TEST_F(BookLookup, BookWithoutEntriesIsNoBook) {
+  // Said once, the book turned off, no draw; the engine searches instead.
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"trailer 0", u32_bytes(0)},
+      {"a record, then trailer 0", record_bytes({{key_at(1, 1), 2}}) + u32_bytes(0)},
+      {"shorter than a trailer", std::string("\x01\x00", 2)},
+      {"no bytes at all", ""},
+      {"the trailer promises a record that is not there", u32_bytes(1)},
+  };
+  for (const Case& c : cases) {
+    write_file(path_, c.bytes);
+    play.book_enabled = true;
+    const Draw d = draw_for(777);
+    srand(d.seed);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(move_is_set(book_pick())) << c.what;
+    EXPECT_FALSE(move_is_set(book_pick())) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Book file " + path_ + " holds no book entries; proceeding without book.\n")
+        << c.what;
+    EXPECT_FALSE(play.book_enabled) << c.what;
+    EXPECT_EQ(rand(), d.first) << c.what;
+  }
+  // A directory opens, but reads as no book.
+  use_book(dir_);
+  play.book_enabled = true;
+  EXPECT_EQ(book_lookup(dir_.c_str()).status, BookStatus::empty);
 }
 
 TEST_F(BookLookup, PickIsWeightedByTheCounts) {
@@ -347,8 +373,8 @@ TEST_F(BookLookup, ShippedBookIsOrderedAndMatchesTheKeys) {
 }
 
 TEST_F(BookLookup, TheEngineAnswersFromTheBook) {
-  // After 1. e4 the book knows only 1... c5; a book with no records ends the
-  // program at the first lookup.
+  // After 1. e4 the book knows only 1... c5; with a book of no records the
+  // engine says so once and searches.
   ASSERT_TRUE(play_game_move("e2e4"));
   const HashKey sicilian = child_key("c7c5");
   setup_new_game();
@@ -358,16 +384,39 @@ TEST_F(BookLookup, TheEngineAnswersFromTheBook) {
     int status;
   } cases[] = {
       {book_bytes({{sicilian, 7}}), "\nc7c5\n", "", 0},
-      {u32_bytes(0), "", "Error reading number of book entries from book!\n", 1},
+      {u32_bytes(0), "", "Book file grelm.obk holds no book entries; proceeding without book.\n",
+       0},
   };
   for (const Case& c : cases) {
     const std::string dir = make_temp_dir();
     write_file(dir + "/grelm.obk", c.book);
-    const ProcessResult r = run_process(GRELM_BINARY, {}, "e2e4\nquit\n", dir);
+    const ProcessResult r = run_process(GRELM_BINARY, {}, "level 100 1 0\ne2e4\nquit\n", dir);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
   }
+}
+
+TEST_F(BookLookup, EngineTurnPlaysABookMoveWithoutSearching) {
+  use_book(std::string(GRELM_SOURCE_DIR) + "/grelm.obk");
+  play.engine_side = WHITE;
+  clocks.show_thinking = true;
+  search.iteration = 17;
+  clocks.move_budget = 4321;
+  tables.history_table[30][40] = 9;
+  testing::internal::CaptureStdout();
+  engine_turn();
+  const std::string out = testing::internal::GetCapturedStdout();
+  clocks.show_thinking = false;
+  play.engine_side = BLACK;
+  play.played_count = 0;
+  EXPECT_TRUE(
+      std::regex_match(out, std::regex("0 0 0 0 \\(Book move\\)\n\n[a-h][1-8][a-h][1-8]\n")))
+      << out;
+  EXPECT_EQ(pos.to_move, BLACK);
+  EXPECT_EQ(search.iteration, 17);
+  EXPECT_EQ(clocks.move_budget, 4321);
+  EXPECT_EQ(tables.history_table[30][40], 9);
 }
 
 // ---- The builder's table ----
@@ -453,12 +502,13 @@ TEST_F(BookTable, GameCounterStopsBeforeItWraps) {
     setup_new_game();
     FILE* file = fmemopen(const_cast<char*>(pgn.data()), pgn.size(), "r");
     ASSERT_NE(file, nullptr);
-    uint32_t games = c.start;
+    PgnTally tally;
+    tally.games = c.start;
     testing::internal::CaptureStdout();
-    const PgnOutcome outcome = book_read_pgn(file, 20, games);
+    const PgnOutcome outcome = book_read_pgn(file, 20, tally);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(outcome, c.outcome) << c.start;
-    EXPECT_EQ(games, c.games) << c.start;
+    EXPECT_EQ(tally.games, c.games) << c.start;
     fclose(file);
   }
 }
@@ -487,7 +537,8 @@ std::string build_header(const std::string& pgn, int max_ply) {
          ")\n(Each \".\" represents 100 games processed)\n\n";
 }
 
-// The end of a successful run: game count, table report, file report.
+// The end of a run that read its games: game count, table report, and the
+// file report when there were records to write.
 std::string build_footer(uint32_t games, uint32_t found, uint32_t collisions,
                          const std::vector<uint32_t>& tallies, uint32_t records) {
   auto n = [](uint32_t v) { return std::to_string(v); };
@@ -500,11 +551,11 @@ std::string build_footer(uint32_t games, uint32_t found, uint32_t collisions,
          "\n50 < Positions occuring <= 100 times: " + n(tallies[1]) +
          "\n10 < Positions occuring <= 50 times: " + n(tallies[2]) +
          "\n1 < Positions occuring <= 10 times: " + n(tallies[3]) +
-         "\nPositions occuring 1 time: " + n(tallies[4]) +
-         "\n"
-         "\nBook File Creation:\n" +
-         n(records) + " book entries * 12 bytes/entry ~= " + n(records * 12 / 1024) +
-         " kb book size\n";
+         "\nPositions occuring 1 time: " + n(tallies[4]) + "\n" +
+         (records == 0 ? std::string()
+                       : "\nBook File Creation:\n" + n(records) +
+                             " book entries * 12 bytes/entry ~= " + n(records * 12 / 1024) +
+                             " kb book size\n");
 }
 
 // Runs the builder in a fresh directory on a copy of a PGN text named games.pgn.
@@ -532,7 +583,8 @@ TEST(BookBuilder, FixtureGames) {
     std::string unexpected;  // "Unexpected input" lines between header and footer
     uint32_t games, found;
     std::vector<uint32_t> tallies;
-    uint32_t records;
+    uint32_t records;  // 0: no book is written, and the run fails
+    std::string err = "";
   } cases[] = {
       {"one game: nothing seen twice", one, {"20"}, 20, "", 1, 20, {0, 0, 0, 0, 20}, 0},
       {"two copies: twenty positions twice", two, {"20"}, 20, "", 2, 20, {0, 0, 0, 20, 0}, 20},
@@ -547,14 +599,14 @@ TEST(BookBuilder, FixtureGames) {
        0,
        4,
        {0, 0, 0, 0, 4},
-       0},
-      {"numbers, results and marks ignored; other words reported",
+       0,
+       "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
+       "unreadable move.\n"},
+      {"numbers, results, marks and a comment with a variation in it ignored",
        read_file(book_fixture("tokens.pgn")),
        {"20"},
        20,
-       "Unexpected input: {comment\nUnexpected input: $1\nUnexpected input: 0x\n"
-       "Unexpected input: e4!!\nUnexpected input: (3.\nUnexpected input: Bb5)\n"
-       "Unexpected input: comment}\n",
+       "",
        2,
        4,
        {0, 0, 0, 4, 0},
@@ -567,16 +619,23 @@ TEST(BookBuilder, FixtureGames) {
        2,
        4,
        {0, 0, 0, 2, 2},
-       2},
+       2,
+       "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
+       "unreadable move.\n"},
   };
+  const std::string none = "No position occurs twice in games.pgn; no book written.\n";
   for (const Case& c : cases) {
     const std::string dir = make_temp_dir();
     const ProcessResult r = run_builder(dir, c.pgn, c.ply);
-    EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.status, c.records == 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(r.err, c.err + (c.records == 0 ? none : "")) << c.what;
     EXPECT_EQ(r.out, build_header("games.pgn", c.max_ply) + c.unexpected +
                          build_footer(c.games, c.found, 0, c.tallies, c.records))
         << c.what;
+    if (c.records == 0) {
+      EXPECT_FALSE(fs::exists(dir + "/grelm.obk")) << c.what;
+      continue;
+    }
     const std::string book = read_file(dir + "/grelm.obk");
     ASSERT_EQ(book.size(), 12u * c.records + 4) << c.what;
     EXPECT_EQ(book.substr(book.size() - 4), u32_bytes(c.records)) << c.what;
@@ -633,7 +692,7 @@ TEST(BookBuilder, ProgressDots) {
     for (int g = 0; g < c.games; ++g) pgn += "[Event \"g\"]\n[Site \"?\"]\n\n1. e4 e5 1-0\n\n";
     const std::string dir = make_temp_dir();
     const ProcessResult r = run_builder(dir, pgn, {"0"});
-    EXPECT_EQ(r.status, 0) << c.games;
+    EXPECT_EQ(r.status, 1) << c.games << ": max ply 0 makes no book";
     EXPECT_EQ(r.out, build_header("games.pgn", 0) + c.dots +
                          build_footer(c.games, 0, 0, {0, 0, 0, 0, 0}, 0))
         << c.games;
@@ -721,6 +780,15 @@ TEST(BookBuilder, FailuresLeaveTheEarlierBook) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error reading file games; no book written.\n");
     EXPECT_FALSE(fs::exists(dir + "/grelm.obk"));
+  }
+  {
+    // No position seen twice: the earlier book is kept.
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/grelm.obk", "old book");
+    const ProcessResult r = run_builder(dir, read_file(book_fixture("one_game.pgn")), {"20"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "No position occurs twice in games.pgn; no book written.\n");
+    EXPECT_EQ(read_file(dir + "/grelm.obk"), "old book");
   }
   {
     const std::string dir = make_temp_dir();

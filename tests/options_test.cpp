@@ -196,13 +196,19 @@ TEST(Options, BookMakingArguments) {
   } cases[] = {
       {{"-mbook", "games.pgn"}, "No max ply set, max ply defaulted to 20.\n", "games.pgn", 20},
       {{"/MBOOK", "Games.PGN", "5"}, "", "Games.PGN", 5},
-      {{"-mbook", "games.pgn", "0"}, "", "games.pgn", 0},
+      {{"-mbook", "games.pgn", "0"},
+       "No position occurs twice in games.pgn; no book written.\n",
+       "games.pgn",
+       0},
       {{"-mbook", "games.pgn", "40"}, "", "games.pgn", 40},
       {{"-mbook", "games.pgn", "100"},
        "Max ply set to 40 (max ply needs to be <= 40).\n",
        "games.pgn",
        40},
-      {{"-mbook", "games.pgn", "-hash"}, "", "games.pgn", 0},
+      {{"-mbook", "games.pgn", "-hash"},
+       "No position occurs twice in games.pgn; no book written.\n",
+       "games.pgn",
+       0},
       {{"-mbook", "games.pgn", "3", "-bogus", "-hash"}, "", "games.pgn", 3},
       {{"-hash", "4", "-book", "other.obk", "Foo", "-mbook", "games.pgn", "2"},
        unrecognized("foo"),
@@ -216,7 +222,8 @@ TEST(Options, BookMakingArguments) {
     const ProcessResult r = run_process(GRELM_BINARY, c.args, "", dir);
     std::string what;
     for (const std::string& a : c.args) what += a + " ";
-    EXPECT_EQ(r.status, 0) << what;
+    // Max ply 0 counts no position, so there is no book to write.
+    EXPECT_EQ(r.status, c.max_ply == 0 ? 1 : 0) << what;
     EXPECT_EQ(r.err, c.err) << what;
     const std::string start = "\nMaking a new book from input file " + c.made_from +
                               ".\n(Max book ply of " + std::to_string(c.max_ply) + ")\n";
@@ -225,7 +232,7 @@ TEST(Options, BookMakingArguments) {
     // copies give every counted position twice.
     const std::string book = read_file(dir + "/grelm.obk");
     const size_t positions = c.max_ply;
-    EXPECT_EQ(book.size(), 12 * positions + 4) << what;
+    EXPECT_EQ(book.size(), positions == 0 ? 0 : 12 * positions + 4) << what;
     EXPECT_FALSE(std::filesystem::exists(dir + "/other.obk")) << what;
   }
 }

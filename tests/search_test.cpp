@@ -13,6 +13,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "board_util.h"
+#include "console/book_use.h"
 #include "console/console.h"
 #include "console/play.h"
 #include "eval/eval.h"
@@ -526,7 +527,9 @@ TEST(ChooseMoveTest, BookMoveTouchesNothingElse) {
   tables.history_table[30][40] = 9;
   testing::internal::CaptureStdout();
   PlayReport report;
-  const Move m = choose_move(report);
+  SearchLimits limits;
+  limits.book = book_pick;
+  const Move m = choose_move(report, limits);
   const std::string out = testing::internal::GetCapturedStdout();
   clocks.show_thinking = false;
   std::snprintf(console.book_path, sizeof console.book_path, "grelm.obk");

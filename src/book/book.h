@@ -45,14 +45,28 @@ inline BookRecord decode_book_record(const unsigned char* bytes) {
 
 // ---- Lookup ----
 
-// A book move for the current position, or NULL_MOVE when the book is off,
-// missing, the game is past its opening or no child position is in the book.
-// Opens and closes book_path; draws exactly one rand() whenever it opened the
-// file. Leaves the position as it found it.
-Move book_pick();
+// How a lookup ended.
+enum class BookStatus {
+  found,    // move is a book move of the position
+  nothing,  // the book has no move for the position
+  missing,  // the file cannot be opened
+  empty,    // the file holds no entries, or cannot be read as a book
+};
 
-// Count of the record whose key is pos_key in the open book file, 0 when
-// there is none. Ends the process when the file has no records.
+struct BookAnswer {
+  BookStatus status;
+  Move move;  // NULL_MOVE unless found
+};
+
+// Looks the current position up in the book file at path: Grelm's own book,
+// or a polyglot book (recognised by a ".bin" name or by its content), and
+// picks a move at random, weighted by the book's counts or weights. Draws
+// exactly one rand() whenever the file opened as a book with entries; nothing
+// else of the program's state changes. Opens and closes the file.
+BookAnswer book_lookup(const char* path);
+
+// Count of the record whose key is pos_key in an open book file of Grelm's
+// own kind, 0 when there is none or the file holds no records.
 uint32_t book_probe(FILE* file);
 
 // ---- Builder ----
@@ -70,24 +84,52 @@ extern BookBuilder book_builder;
 // How a pass over a PGN file ended.
 enum class PgnOutcome { finished, game_limit, read_error };
 
-// Builds "grelm.obk" in the working directory from a PGN file and ends the
-// process: status 0 when the book is written, 1 on any failure.
-[[noreturn]] void build_book(const char* pgn_path, int max_ply);
+// What a pass over a PGN file counted.
+struct PgnTally {
+  uint32_t games = 0;      // games found, stops at BOOK_COUNT_MAX
+  uint32_t set_up = 0;     // games passed over: their tags set up another position
+  uint32_t cut_short = 0;  // games read only up to an illegal or unreadable move
+};
 
-// The steps of build_book, usable by tests and benchmarks without ending the
-// process. book_alloc returns false when there is no memory (message printed);
-// book_read_pgn replays the games of an open PGN file from the current
-// position, counting positions up to max_ply, with games as the running game
-// count; book_write writes the table to path via a temporary file and returns
-// false, with a message on stderr and any earlier file untouched, on failure.
+// Why a book run failed, if it did.
+enum class BookError {
+  none,
+  pgn_unopened,      // the PGN file cannot be opened
+  no_memory,         // the table cannot be allocated
+  game_limit,        // the game count reached BOOK_COUNT_MAX
+  pgn_unread,        // reading the PGN file failed
+  nothing_repeated,  // no position was seen twice: no book to write
+  book_unopened,     // the book file cannot be created
+  book_unwritten,    // writing or replacing the book file failed
+};
+
+struct BookRun {
+  BookError error = BookError::none;
+  int error_number = 0;   // errno of a failed book write
+  bool pgn_read = false;  // the PGN file was read to its end
+  PgnTally tally;
+};
+
+// Builds the book file book_path (the console passes "grelm.obk") from a PGN
+// file, printing the builder's progress and reports on standard output.
+// Failures are returned, not printed; an existing book file is replaced only
+// by a complete new one.
+BookRun build_book(const char* pgn_path, int max_ply, const char* book_path);
+
+// The steps of build_book, usable by tests and benchmarks. book_alloc
+// returns false when there is no memory; book_read_pgn replays the games of
+// an open PGN file from the current position, counting positions up to
+// max_ply, with tally.games as the running game count; book_report prints the
+// table report and returns the number of positions seen more than once;
+// book_write writes the table to path via a temporary file, leaving any
+// earlier file untouched on failure.
 // Whether the token reads as a number for sscanf's "%e", as the C library
 // decides (so "1-0", "23...", "nan" and "Nanjing" do, and "0x" does not).
 bool pgn_number(const char* token);
 bool book_alloc();
 void book_add();
 void book_progress(uint32_t games);
-PgnOutcome book_read_pgn(FILE* pgn, int max_ply, uint32_t& games);
-void book_report();
-bool book_write(const char* path);
+PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally);
+uint32_t book_report();
+BookError book_write(const char* path, int& error_number);
 void book_release();
-[[noreturn]] void book_exit(int status);

@@ -11,7 +11,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
-#include "console/console.h"
+#include "book/pgn_reader.h"
 #include "hash/zobrist.h"
 #include "util/safe_file.h"
 
@@ -20,76 +20,6 @@ static_assert(sizeof(BookRecord) == BOOK_RECORD_BYTES, "the table holds records 
 BookBuilder book_builder;
 
 namespace {
-
-constexpr int TOKEN_CAPACITY = 256;  // a token keeps at most 255 characters
-
-// Reads a PGN file token by token, the way the "%s" and "%*[^\n]" scanf
-// conversions do, through a buffer of its own.
-class PgnReader {
- public:
-  explicit PgnReader(FILE* file) : file_(file) {}
-
-  bool at_end() const { return ended_ || failed_; }
-  bool failed() const { return failed_; }
-
-  // Skips white space and reads the next run of other characters into token,
-  // keeping the first 255 of them; overlong tells whether there were more.
-  // The white space after the token stays unread. False at the end of the file.
-  bool next_token(char* token, bool& overlong) {
-    int c;
-    do {
-      c = next();
-    } while (c != EOF && is_space(c));
-    if (c == EOF) return false;
-    int length = 0;
-    overlong = false;
-    while (c != EOF && !is_space(c)) {
-      if (length < TOKEN_CAPACITY - 1)
-        token[length++] = static_cast<char>(c);
-      else
-        overlong = true;
-      c = next();
-    }
-    if (c != EOF) --pos_;  // leave the white space for the next read
-    token[length] = '\0';
-    return true;
-  }
-
-  // Skips to the line feed that ends the current line, leaving it unread.
-  void skip_line() {
-    int c;
-    do {
-      c = next();
-    } while (c != EOF && c != '\n');
-    if (c != EOF) --pos_;
-  }
-
- private:
-  static bool is_space(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  }
-
-  int next() {
-    if (pos_ == len_) {
-      if (ended_ || failed_) return EOF;
-      len_ = fread(buffer_, 1, sizeof buffer_, file_);
-      pos_ = 0;
-      if (len_ == 0) {
-        if (ferror(file_))
-          failed_ = true;
-        else
-          ended_ = true;
-        return EOF;
-      }
-    }
-    return buffer_[pos_++];
-  }
-
-  FILE* file_;
-  unsigned char buffer_[1 << 16];
-  size_t pos_ = 0, len_ = 0;
-  bool ended_ = false, failed_ = false;
-};
 
 enum class Section { start, tags, moves };
 
@@ -122,10 +52,7 @@ bool book_alloc() {
   book_mask = BOOK_SLOTS - 1;
   // calloc hands out zeroed memory, which the table needs as its start state.
   book_builder.book_table = static_cast<BookRecord*>(calloc(BOOK_SLOTS, sizeof(BookRecord)));
-  if (!book_builder.book_table) {
-    fprintf(stderr, "Couldn't allocate memory for book hash tables!\n");
-    return false;
-  }
+  if (!book_builder.book_table) return false;
   const unsigned long bytes = static_cast<unsigned long>(BOOK_SLOTS) * sizeof(BookRecord);
   printf("\nBook Creation Memory Allocation:\n");
   printf("%lu book hash entries * %lu bytes/entry = %lu kb of RAM\n",
@@ -165,66 +92,163 @@ void book_progress(uint32_t games) {
   if (games % 100 == 0) fflush(stdout);
 }
 
-PgnOutcome book_read_pgn(FILE* pgn, int max_ply, uint32_t& games) {
-  const auto reader_storage = std::make_unique<PgnReader>(pgn);  // large buffer: off the stack
+namespace {
+
+// What a movetext word is, once move numbers and annotations are seen through.
+enum class WordKind { move, ignored, unexpected };
+
+// Length of a move number at the start of word ("12." or "3..."), 0 if none.
+size_t move_number_length(const char* word) {
+  const char* c = word;
+  while (*c >= '0' && *c <= '9') ++c;
+  if (c == word || *c != '.') return 0;
+  while (*c == '.') ++c;
+  return static_cast<size_t>(c - word);
+}
+
+// A suffix annotation standing alone: "!", "?", "!!", "??", "!?" or "?!".
+bool is_annotation(const char* word) {
+  auto mark = [](char c) { return c == '!' || c == '?'; };
+  return mark(word[0]) && (word[1] == '\0' || (mark(word[1]) && word[2] == '\0'));
+}
+
+// A numeric annotation glyph: "$" and digits.
+bool is_nag(const char* word) {
+  if (word[0] != '$' || word[1] == '\0') return false;
+  for (const char* c = word + 1; *c; ++c)
+    if (*c < '0' || *c > '9') return false;
+  return true;
+}
+
+// The move inside a word that is not one as it stands: "1.e4", "12...Nf6",
+// "e4!", "Nf3?!". Copies it into buffer and returns true when there is one.
+// Kept out of line: clean files never get here.
+[[gnu::cold, gnu::noinline]] bool move_inside(const char* word, char* buffer) {
+  const char* rest = word + move_number_length(word);
+  size_t length = strlen(rest);
+  for (int marks = 0;
+       marks < 2 && length > 1 && (rest[length - 1] == '!' || rest[length - 1] == '?'); ++marks)
+    --length;
+  if (rest == word && rest[length] == '\0') return false;
+  memcpy(buffer, rest, length);
+  buffer[length] = '\0';
+  return san_syntax_ok(buffer);
+}
+
+// Classifies word; for a move, move_text is set to the text to read as one:
+// the word itself, or the move inside it copied into buffer.
+WordKind classify_word(const char* word, bool overlong, char* buffer, const char*& move_text) {
+  // Only a whole word can be a move: the cut end of a longer one never is.
+  if (!overlong) {
+    if (san_syntax_ok(word)) {
+      move_text = word;
+      return WordKind::move;
+    }
+    // A bare move number, the commonest word after moves, takes the short way.
+    const size_t number = move_number_length(word);
+    if (number != 0 && word[number] == '\0') return WordKind::ignored;
+    if (move_inside(word, buffer)) {
+      move_text = buffer;
+      return WordKind::move;
+    }
+    if (is_annotation(word) || is_nag(word)) return WordKind::ignored;
+  }
+  if (pgn_number(word)) return WordKind::ignored;
+  if (!overlong && (strcmp(word, "ep") == 0 || strcmp(word, "e.p.") == 0 || strcmp(word, "*") == 0))
+    return WordKind::ignored;
+  return WordKind::unexpected;
+}
+
+// The tags whose values say where a game starts.
+bool start_tag(const char* name) { return strcmp(name, "SetUp") == 0 || strcmp(name, "FEN") == 0; }
+
+// A game whose tags put another position on the board than the initial one.
+bool sets_up_position(const char* name, const char* value) {
+  if (strcmp(name, "SetUp") == 0) return strcmp(value, "1") == 0;
+  if (strcmp(name, "FEN") == 0) {
+    static const char initial[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+    return strncmp(value, initial, sizeof initial - 1) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
+  const auto reader_storage =
+      std::make_unique<PgnReader>(pgn, start_tag);  // large buffer: off the stack
   PgnReader& reader = *reader_storage;
 
-  char token[TOKEN_CAPACITY];
-  bool recording = true;
+  char buffer[PGN_WORD_CAPACITY];
+  const char* move_text = nullptr;
+  bool recording = true;   // the moves of this game are still replayed
+  bool set_up = false;     // this game's tags set up another position
+  bool cut_short = false;  // this game stopped at a move that could not be played
   Section section = Section::start;
   for (;;) {
-    if (reader.at_end()) break;
-    if (games == BOOK_COUNT_MAX) return PgnOutcome::game_limit;
-    bool overlong = false;
-    if (!reader.next_token(token, overlong)) continue;
+    if (tally.games == BOOK_COUNT_MAX) return PgnOutcome::game_limit;
+    const PgnItem item = reader.next();
+    if (item == PgnItem::end) break;
 
-    if (looks_like_tag(token)) {
-      reader.skip_line();
+    if (item == PgnItem::tag) {
       if (section != Section::tags) {
-        ++games;
-        book_progress(games);
+        ++tally.games;
+        book_progress(tally.games);
         if (section == Section::moves) {
           setup_new_game();
           recording = true;
         }
+        set_up = false;
+        cut_short = false;
       }
       section = Section::tags;
+      if (!set_up && sets_up_position(reader.tag_name(), reader.tag_value())) {
+        set_up = true;
+        recording = false;
+        add_capped(tally.set_up);
+      }
       continue;
     }
 
     section = Section::moves;
-    // Only a whole token can be a move: the cut end of a longer one never is.
-    if (!overlong && san_syntax_ok(token)) {
-      if (!recording) continue;
-      Move move[1] = {read_san(token)};
-      if (!move_is_set(move[0])) {
-        recording = false;
-        continue;
+    const char* word = reader.word();
+    switch (classify_word(word, reader.word_overlong(), buffer, move_text)) {
+      case WordKind::move: {
+        if (!recording) break;
+        Move move[1] = {read_san(move_text)};
+        if (!move_is_set(move[0])) {
+          recording = false;
+          if (!cut_short) add_capped(tally.cut_short);
+          cut_short = true;
+          break;
+        }
+        play_move(move, 0);
+        rebuild_occupants();
+        if (pos.key_history_len > max_ply)
+          recording = false;
+        else
+          book_add();
+        break;
       }
-      play_move(move, 0);
-      rebuild_occupants();
-      if (pos.key_history_len > max_ply)
-        recording = false;
-      else
-        book_add();
-      continue;
+      case WordKind::ignored:
+        break;
+      case WordKind::unexpected:
+        printf("Unexpected input: %s%s\n", word, reader.word_overlong() ? "..." : "");
+        break;
     }
-    if (pgn_number(token)) continue;
-    if (!overlong &&
-        (strcmp(token, "ep") == 0 || strcmp(token, "e.p.") == 0 || strcmp(token, "*") == 0))
-      continue;
-    printf("Unexpected input: %s%s\n", token, overlong ? "..." : "");
   }
   return reader.failed() ? PgnOutcome::read_error : PgnOutcome::finished;
 }
 
-void book_report() {
+uint32_t book_report() {
   uint32_t found = 0, over_100 = 0, over_50 = 0, over_10 = 0, over_1 = 0, once = 0;
+  uint32_t repeated = 0;  // uncapped by the tallies' maximum: at most BOOK_SLOTS
   const BookRecord* table = book_builder.book_table;
   for (uint32_t i = 0; i < BOOK_SLOTS; ++i) {
     const uint32_t c = table[i].count;
     if (c == 0) continue;
     add_capped(found);
+    if (c > 1) ++repeated;
     if (c > 100)
       add_capped(over_100);
     else if (c > 50)
@@ -246,9 +270,10 @@ void book_report() {
   printf("10 < Positions occuring <= 50 times: %lu\n", lu(over_10));
   printf("1 < Positions occuring <= 10 times: %lu\n", lu(over_1));
   printf("Positions occuring 1 time: %lu\n", lu(once));
+  return repeated;
 }
 
-bool book_write(const char* path) {
+BookError book_write(const char* path, int& error_number) {
   // The whole book is made in memory and replaces the old one only once every
   // byte is safely written (see replace_file).
   const BookRecord* table = book_builder.book_table;
@@ -268,21 +293,17 @@ bool book_write(const char* path) {
       *at++ = static_cast<unsigned char>(records >> shift);
     written = replace_file(path, image.get(), size);
   }
-  if (written.status == WriteStatus::NOT_OPENED) {
-    fprintf(stderr, "Couldn't open file %s for writing!\n", path);
-    return false;
-  }
+  if (written.status == WriteStatus::NOT_OPENED) return BookError::book_unopened;
   if (written.status != WriteStatus::WRITTEN) {
-    fprintf(stderr, "Couldn't write book file %s: %s; any earlier book is left as it was.\n", path,
-            strerror(written.error));
-    return false;
+    error_number = written.error;
+    return BookError::book_unwritten;
   }
 
   printf("\nBook File Creation:\n");
   printf("%lu book entries * %u bytes/entry ~= %lu kb book size\n",
          static_cast<unsigned long>(records), static_cast<unsigned>(BOOK_RECORD_BYTES),
          static_cast<unsigned long>(records) * BOOK_RECORD_BYTES / 1024);
-  return true;
+  return BookError::none;
 }
 
 void book_release() {
@@ -290,21 +311,18 @@ void book_release() {
   book_builder.book_table = nullptr;
 }
 
-void book_exit(int status) {
-  book_release();
-  exit_program(status);
-}
-
-void build_book(const char* pgn_path, int max_ply) {
+BookRun build_book(const char* pgn_path, int max_ply, const char* book_path) {
+  BookRun run;
   FILE* pgn = fopen(pgn_path, "r");
   if (!pgn) {
-    fprintf(stderr, "Couldn't open file %s!\n", pgn_path);
-    exit_program(1);
+    run.error = BookError::pgn_unopened;
+    return run;
   }
   seed_zobrist();
   if (!book_alloc()) {
     fclose(pgn);
-    book_exit(1);
+    run.error = BookError::no_memory;
+    return run;
   }
   setup_new_game();
 
@@ -312,20 +330,20 @@ void build_book(const char* pgn_path, int max_ply) {
   printf("(Max book ply of %d)\n", max_ply);
   printf("(Each \".\" represents 100 games processed)\n\n");
 
-  uint32_t games = 0;
-  const PgnOutcome outcome = book_read_pgn(pgn, max_ply, games);
+  const PgnOutcome outcome = book_read_pgn(pgn, max_ply, run.tally);
   fclose(pgn);
   if (outcome == PgnOutcome::game_limit) {
-    fprintf(stderr, "Game count has reached %lu, exiting..\n",
-            static_cast<unsigned long>(BOOK_COUNT_MAX));
-    book_exit(1);
+    run.error = BookError::game_limit;
+  } else if (outcome == PgnOutcome::read_error) {
+    run.error = BookError::pgn_unread;
+  } else {
+    run.pgn_read = true;
+    printf("\n\nTotal games found: %lu\n", static_cast<unsigned long>(run.tally.games));
+    if (book_report() == 0)
+      run.error = BookError::nothing_repeated;
+    else
+      run.error = book_write(book_path, run.error_number);
   }
-  if (outcome == PgnOutcome::read_error) {
-    fprintf(stderr, "Error reading file %s; no book written.\n", pgn_path);
-    book_exit(1);
-  }
-  printf("\n\nTotal games found: %lu\n", static_cast<unsigned long>(games));
-  book_report();
-  if (!book_write("grelm.obk")) book_exit(1);
-  book_exit(0);
+  book_release();
+  return run;
 }

@@ -1,11 +1,15 @@
-// The book lookup: tries every legal move, probes the position it leads to in
-// the book file and picks one at random, weighted by the counts.
+// The book lookup. In Grelm's own books it tries every legal move, probes the
+// position it leads to in the book file and picks one at random, weighted by
+// the counts; polyglot books are handed to their own reader.
 //
 // The file is never loaded: every probe seeks and reads single records. What
 // the file claims is checked against its size, so a short or truncated file
 // can only make positions absent, never feed garbage into the choice.
+#include <strings.h>
+
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -13,8 +17,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
-#include "console/console.h"
-#include "console/play.h"
+#include "book/polyglot.h"
 
 uint32_t book_mask = BOOK_SLOTS - 1;
 
@@ -54,13 +57,7 @@ bool usable_records(FILE* file, uint64_t& records) {
 
 uint32_t book_probe(FILE* file) {
   uint64_t records = 0;
-  if (!usable_records(file, records)) {
-    fprintf(stderr, "Error reading number of book entries from book!\n");
-    fclose(file);
-    exit_program(1);
-  }
-  // A trailer promising records that are not there leaves none to search.
-  if (records == 0) return 0;
+  if (!usable_records(file, records) || records == 0) return 0;
 
   const uint32_t home = home_of(pos.pos_key);
   BookRecord record{};
@@ -98,17 +95,10 @@ uint32_t book_probe(FILE* file) {
   return 0;
 }
 
-Move book_pick() {
-  if (pos.key_history_len > BOOK_MAX_PLY || !play.book_enabled) return NULL_MOVE;
+namespace {
 
-  FILE* file = fopen(console.book_path, "rb");
-  if (!file) {
-    fprintf(stderr, "Couldn't open book file grelm.obk!\n");
-    fprintf(stderr, "Proceeding without book.\n");
-    play.book_enabled = false;
-    return NULL_MOVE;
-  }
-
+// The pick in one of Grelm's own books, whose records usable_records has found.
+Move pick_from_obk(FILE* file) {
   MoveList list;
   generate_moves(list.moves, list.count);
 
@@ -139,7 +129,7 @@ Move book_pick() {
         candidate[q] = swap;
       }
 
-  // One draw per lookup that opened the file, with or without candidates.
+  // One draw per lookup, with or without candidates.
   const uint32_t r = static_cast<uint32_t>(rand());
   Move chosen = NULL_MOVE;
   if (candidates > 0) {
@@ -153,7 +143,6 @@ Move book_pick() {
       }
     }
   }
-  fclose(file);
 
   // The chosen move must still be a legal move of the position.
   char text[8];
@@ -161,4 +150,41 @@ Move book_pick() {
   Move legal;
   if (!find_coord_move(text, legal)) return NULL_MOVE;
   return chosen;
+}
+
+// Whether the file at path with the given size and open stream reads as a
+// polyglot book rather than one of Grelm's own. A file that is a complete
+// book of Grelm's kind stays one whatever its name.
+bool is_polyglot(const char* path, FILE* file) {
+  if (fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = ftell(file);
+  if (size >= 4) {
+    unsigned char bytes[4];
+    if (fseek(file, size - 4, SEEK_SET) == 0 && fread(bytes, 1, 4, file) == 4 &&
+        (size - 4) % BOOK_RECORD_BYTES == 0 &&
+        decode_u32(bytes) == static_cast<uint64_t>(size - 4) / BOOK_RECORD_BYTES)
+      return false;
+  }
+  const size_t length = strlen(path);
+  if (length >= 4 && strcasecmp(path + length - 4, ".bin") == 0) return true;
+  return size >= POLYGLOT_ENTRY_BYTES && size % POLYGLOT_ENTRY_BYTES == 0 &&
+         polyglot_looks_right(file);
+}
+
+}  // namespace
+
+BookAnswer book_lookup(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return {BookStatus::missing, NULL_MOVE};
+
+  BookAnswer answer{BookStatus::empty, NULL_MOVE};
+  uint64_t records = 0;
+  if (is_polyglot(path, file)) {
+    answer = polyglot_pick(file);
+  } else if (usable_records(file, records) && records > 0) {
+    const Move move = pick_from_obk(file);
+    answer = {move_is_set(move) ? BookStatus::found : BookStatus::nothing, move};
+  }
+  fclose(file);
+  return answer;
 }

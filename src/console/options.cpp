@@ -45,12 +45,52 @@ void set_path(char* setting, const char* value, const char* too_long) {
   strcpy(setting, value);
 }
 
+// Builds the book and ends the process with the builder's messages.
+[[noreturn]] void run_book_builder(const char* pgn_path, int max_ply) {
+  const char* book_file = "grelm.obk";  // always in the working directory
+  const BookRun run = build_book(pgn_path, max_ply, book_file);
+  const PgnTally& tally = run.tally;
+  if (run.pgn_read && (tally.set_up != 0 || tally.cut_short != 0))
+    fprintf(stderr,
+            "Games passed over: %lu set up from another position, %lu read only up to an "
+            "illegal or unreadable move.\n",
+            static_cast<unsigned long>(tally.set_up), static_cast<unsigned long>(tally.cut_short));
+  switch (run.error) {
+    case BookError::none:
+      exit_program(0);
+    case BookError::pgn_unopened:
+      fprintf(stderr, "Couldn't open file %s!\n", pgn_path);
+      break;
+    case BookError::no_memory:
+      fprintf(stderr, "Couldn't allocate memory for book hash tables!\n");
+      break;
+    case BookError::game_limit:
+      fprintf(stderr, "Game count has reached %lu, exiting..\n",
+              static_cast<unsigned long>(BOOK_COUNT_MAX));
+      break;
+    case BookError::pgn_unread:
+      fprintf(stderr, "Error reading file %s; no book written.\n", pgn_path);
+      break;
+    case BookError::nothing_repeated:
+      fprintf(stderr, "No position occurs twice in %s; no book written.\n", pgn_path);
+      break;
+    case BookError::book_unopened:
+      fprintf(stderr, "Couldn't open file %s for writing!\n", book_file);
+      break;
+    case BookError::book_unwritten:
+      fprintf(stderr, "Couldn't write book file %s: %s; any earlier book is left as it was.\n",
+              book_file, strerror(run.error_number));
+      break;
+  }
+  exit_program(1);
+}
+
 [[noreturn]] void make_book(int argc, char** argv, int i) {
   const char* pgn_path = value_after(
       argc, argv, i, "You must specify an input file: grelm -mbook <PGN input> [<max ply>]\n");
   if (i + 2 >= argc) {
     fprintf(stderr, "No max ply set, max ply defaulted to %d.\n", DEFAULT_BOOK_PLY);
-    build_book(pgn_path, DEFAULT_BOOK_PLY);
+    run_book_builder(pgn_path, DEFAULT_BOOK_PLY);
   }
   long max_ply = strtol(argv[i + 2], nullptr, 10);
   if (max_ply < 0) {
@@ -61,7 +101,7 @@ void set_path(char* setting, const char* value, const char* too_long) {
     fprintf(stderr, "Max ply set to %d (max ply needs to be <= %d).\n", BOOK_MAX_PLY, BOOK_MAX_PLY);
     max_ply = BOOK_MAX_PLY;
   }
-  build_book(pgn_path, static_cast<int>(max_ply));
+  run_book_builder(pgn_path, static_cast<int>(max_ply));
 }
 
 [[noreturn]] void print_usage() {

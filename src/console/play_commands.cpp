@@ -10,6 +10,7 @@
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "console/book_use.h"
 #include "console/console.h"
 #include "console/listing.h"
 #include "console/play.h"
@@ -110,6 +111,7 @@ bool may_take_move(int32_t side) {
 
 SearchLimits play_limits() {
   SearchLimits limits;
+  limits.book = book_pick;
   if (play.depth_limit > 0) limits.depth = play.depth_limit;
   limits.budget = play.move_time;
   limits.xboard_clocks = play.xboard_on;

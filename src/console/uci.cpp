@@ -17,6 +17,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "console/book_use.h"
 #include "console/console.h"
 #include "console/input.h"
 #include "console/play.h"
@@ -269,6 +270,7 @@ void go(const std::vector<std::string>& words) {
 
   SearchLimits limits;
   limits.use_book = true;
+  limits.book = book_pick;
   const bool white = pos.to_move == WHITE;
   const int64_t own = white ? wtime : btime;
   const int64_t other = white ? btime : wtime;

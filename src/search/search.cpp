@@ -1,4 +1,4 @@
-// The move choice: the book first, then iterative deepening, keeping the best
+// The move choice: iterative deepening, keeping the best
 // move of the last iteration that produced one.
 #include "search/search.h"
 
@@ -6,7 +6,6 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "book/book.h"
 #include "hash/tt.h"
 #include "search/clock.h"
 #include "search/ordering.h"
@@ -90,8 +89,8 @@ Move iterative_deepening(SearchReport& report) {
 }
 
 Move choose_move(SearchReport& report, const SearchLimits& limits) {
-  if (limits.use_book) {
-    const Move book_move = book_pick();
+  if (limits.use_book && limits.book) {
+    const Move book_move = limits.book();
     if (move_is_set(book_move)) {
       report.book_move(book_move);
       return book_move;

@@ -1,4 +1,4 @@
-// The engine's thinking: the move choice (book, then iterative deepening),
+// The engine's thinking: the move choice by iterative deepening,
 // the root search, alpha-beta and quiescence.
 #pragma once
 
@@ -74,6 +74,7 @@ struct SearchLimits {
   int budget = -1;             // centiseconds for the move; -1: from the time control
   bool use_clock = true;       // false: only the depth and the stop test end the search
   bool use_book = true;        // the book may answer (when the play state allows it)
+  Move (*book)() = nullptr;    // the front end's book: its move for the position, or NULL_MOVE
   bool xboard_clocks = false;  // both clocks come from xboard, so the leads steer the budget
 };
 

@@ -1,0 +1,32 @@
+// The engine's use of the opening book: when the book is asked, and what the
+// user is told when it cannot be used.
+#include "console/book_use.h"
+
+#include <cstdio>
+
+#include "board/position.h"
+#include "book/book.h"
+#include "console/console.h"
+#include "console/play.h"
+
+Move book_pick() {
+  if (pos.key_history_len > BOOK_MAX_PLY || !play.book_enabled) return NULL_MOVE;
+  const BookAnswer answer = book_lookup(console.book_path);
+  switch (answer.status) {
+    case BookStatus::found:
+      return answer.move;
+    case BookStatus::nothing:
+      return NULL_MOVE;
+    case BookStatus::missing:
+      // The message names grelm.obk whatever the path: front ends know it so.
+      std::fprintf(stderr, "Couldn't open book file grelm.obk!\n");
+      std::fprintf(stderr, "Proceeding without book.\n");
+      break;
+    case BookStatus::empty:
+      std::fprintf(stderr, "Book file %s holds no book entries; proceeding without book.\n",
+                   console.book_path);
+      break;
+  }
+  play.book_enabled = false;
+  return NULL_MOVE;
+}

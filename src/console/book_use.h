@@ -1,0 +1,10 @@
+// The engine's use of the opening book during a game.
+#pragma once
+
+#include "board/types.h"
+
+// The book move for the current position, or NULL_MOVE when the book is off,
+// the game is past its opening, or the book has nothing. A book that cannot
+// be opened or holds no entries is reported on standard error and turned
+// off, so the user hears of it once, until the book is turned on again.
+Move book_pick();
