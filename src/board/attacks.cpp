@@ -8,15 +8,15 @@ constexpr uint32_t bit(int32_t code) { return 1u << code; }
 
 // Scans outward from the cell: four lines, four diagonals, the knight cells.
 // The frame ends every line, so no bounds are tested. Each test of a cell's
-// piece is one look-up in a set of piece codes.
-template <int32_t KING, int32_t QUEEN, int32_t ROOK, int32_t BISHOP, int32_t KNIGHT, int32_t PAWN,
-          int PAWN_A, int PAWN_B>
+// piece is one look-up in a set of piece codes (those of the attacking side).
+template <int32_t KING_CODE, int32_t QUEEN_CODE, int32_t ROOK_CODE, int32_t BISHOP_CODE,
+          int32_t KNIGHT_CODE, int32_t PAWN_CODE, int PAWN_A, int PAWN_B>
 bool attacked(int cell) {
   const int32_t* cells = pos.cells;
-  constexpr uint32_t NEAR_LINE = bit(KING) | bit(ROOK) | bit(QUEEN);
-  constexpr uint32_t FAR_LINE = bit(ROOK) | bit(QUEEN);
-  constexpr uint32_t NEAR_DIAGONAL = bit(KING) | bit(QUEEN) | bit(BISHOP);
-  constexpr uint32_t FAR_DIAGONAL = bit(QUEEN) | bit(BISHOP);
+  constexpr uint32_t NEAR_LINE = bit(KING_CODE) | bit(ROOK_CODE) | bit(QUEEN_CODE);
+  constexpr uint32_t FAR_LINE = bit(ROOK_CODE) | bit(QUEEN_CODE);
+  constexpr uint32_t NEAR_DIAGONAL = bit(KING_CODE) | bit(QUEEN_CODE) | bit(BISHOP_CODE);
+  constexpr uint32_t FAR_DIAGONAL = bit(QUEEN_CODE) | bit(BISHOP_CODE);
   static constexpr int LINES[4] = {12, -12, 1, -1};
   for (int d : LINES) {
     int c = cell + d;
@@ -34,7 +34,7 @@ bool attacked(int cell) {
     const int d = DIAGONALS[i];
     int c = cell + d;
     int32_t p = cells[c];
-    if (((i < 2 ? NEAR_DIAGONAL | bit(PAWN) : NEAR_DIAGONAL) >> p) & 1) return true;
+    if (((i < 2 ? NEAR_DIAGONAL | bit(PAWN_CODE) : NEAR_DIAGONAL) >> p) & 1) return true;
     while (p == EMPTY) {
       c += d;
       p = cells[c];
@@ -43,7 +43,7 @@ bool attacked(int cell) {
   }
   static constexpr int JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
   for (int d : JUMPS)
-    if (cells[cell + d] == KNIGHT) return true;
+    if (cells[cell + d] == KNIGHT_CODE) return true;
   return false;
 }
 
@@ -68,7 +68,7 @@ struct LineTable {
   int8_t dir[287] = {};
   constexpr LineTable() {
     constexpr int DIRS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
-    for (int from = 26; from <= 117; ++from) {
+    for (int from = A1; from <= H8; ++from) {
       if (!is_playing_cell(from)) continue;
       for (int d : DIRS)
         for (int c = from + d; is_playing_cell(c); c += d)
@@ -78,8 +78,29 @@ struct LineTable {
 };
 constexpr LineTable LINES;
 
-// Rook cells of each castle kind: home, then beside the king.
-constexpr int CASTLE_ROOK[5][2] = {{0, 0}, {33, 31}, {26, 29}, {117, 115}, {110, 113}};
+// Whether no cell of the castling king's path is attacked by the other side.
+template <int KIND>
+inline bool king_path_safe() {
+  constexpr Castling c = CASTLINGS[KIND];
+  constexpr int enemy = c.king == W_KING ? BLACK : WHITE;
+  return !attacked_by(c.king_path[0], enemy) && !attacked_by(c.king_path[1], enemy) &&
+         !attacked_by(c.king_path[2], enemy);
+}
+
+// The castling's path with its rook moved beside the king on the cells for a
+// moment, as the finished move would leave them.
+template <int KIND>
+inline bool castling_safe_on_cells() {
+  constexpr Castling c = CASTLINGS[KIND];
+  int32_t* cells = pos.cells;
+  const int32_t rook = cells[c.rook_from];
+  cells[c.rook_from] = EMPTY;
+  cells[c.rook_to] = rook;
+  const bool legal = king_path_safe<KIND>();
+  cells[c.rook_to] = EMPTY;
+  cells[c.rook_from] = rook;
+  return legal;
+}
 
 // Makes the move on the cells alone, asks the same questions as
 // leaves_king_safe, and puts the cells back.
@@ -98,20 +119,25 @@ bool legal_on_cells(const Move& m, int king) {
     cells[taken] = EMPTY;
   }
   bool legal;
-  if (m.castle_kind == 0) {
-    legal = !attacked_by(f == king ? t : king, enemy);
-  } else if (m.castle_kind <= 4) {
-    const int home = CASTLE_ROOK[m.castle_kind][0], beside = CASTLE_ROOK[m.castle_kind][1];
-    const int32_t rook = cells[home];
-    cells[home] = EMPTY;
-    cells[beside] = rook;
-    // The king's home cell, the cell it crosses and the one it lands on.
-    const int step = t > f ? 1 : -1;
-    legal = !attacked_by(f, enemy) && !attacked_by(f + step, enemy) && !attacked_by(t, enemy);
-    cells[beside] = EMPTY;
-    cells[home] = rook;
-  } else {
-    legal = false;
+  switch (m.castle_kind) {
+    case NO_CASTLE:
+      legal = !attacked_by(f == king ? t : king, enemy);
+      break;
+    case 1:
+      legal = castling_safe_on_cells<1>();
+      break;
+    case 2:
+      legal = castling_safe_on_cells<2>();
+      break;
+    case 3:
+      legal = castling_safe_on_cells<3>();
+      break;
+    case 4:
+      legal = castling_safe_on_cells<4>();
+      break;
+    default:
+      legal = false;
+      break;
   }
   if (taken != 0) cells[taken] = taken_code;
   cells[f] = mover;
@@ -141,25 +167,27 @@ bool legal_before_move(const Move& m, int king, bool in_check) {
   }
   const int32_t p = cells[c];
   if (!is_piece(p) || (p & 1) != enemy) return true;
-  const int32_t kind = (p - 1) >> 1;  // the same for both colours of a piece
-  if (kind == (W_QUEEN - 1) >> 1) return false;
+  const int kind = kind_of(p);
+  if (kind == QUEEN) return false;
   const bool line = d == 12 || d == -12 || d == 1 || d == -1;
-  return kind != (line ? (W_ROOK - 1) >> 1 : (W_BISHOP - 1) >> 1);
+  return kind != (line ? ROOK : BISHOP);
 }
 
 bool leaves_king_safe(const Move* list, int index) {
-  switch (list[index].castle_kind) {
-    case 0:
-      if (pos.to_move & 1) return !attacked_by(pos.black_king, WHITE);
-      return !attacked_by(pos.white_king, BLACK);
+  const int kind = list[index].castle_kind;
+  if (kind == NO_CASTLE) {
+    if (pos.to_move & 1) return !attacked_by(pos.black_king, WHITE);
+    return !attacked_by(pos.white_king, BLACK);
+  }
+  switch (kind) {
     case 1:
-      return !attacked_by(30, BLACK) && !attacked_by(31, BLACK) && !attacked_by(32, BLACK);
+      return king_path_safe<1>();
     case 2:
-      return !attacked_by(30, BLACK) && !attacked_by(29, BLACK) && !attacked_by(28, BLACK);
+      return king_path_safe<2>();
     case 3:
-      return !attacked_by(114, WHITE) && !attacked_by(115, WHITE) && !attacked_by(116, WHITE);
+      return king_path_safe<3>();
     case 4:
-      return !attacked_by(114, WHITE) && !attacked_by(113, WHITE) && !attacked_by(112, WHITE);
+      return king_path_safe<4>();
     default:
       return false;
   }

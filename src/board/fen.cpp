@@ -152,25 +152,14 @@ FenResult read_fen(const char* fen) {
     return refuse("bad side to move");
   }
 
-  // Castling rights: "-" or each of K, Q, k, q at most once.
-  struct Right {
-    char letter;
-    int king_cell;
-    int rook_cell;
-    int32_t king;
-    int32_t rook;
-  };
-  static constexpr Right rights[4] = {{'K', 30, 33, W_KING, W_ROOK},
-                                      {'Q', 30, 26, W_KING, W_ROOK},
-                                      {'k', 114, 117, B_KING, B_ROOK},
-                                      {'q', 114, 110, B_KING, B_ROOK}};
-  bool named[4] = {false, false, false, false};
+  // Castling rights: "-" or each of K, Q, k, q at most once, by castle kind.
+  bool named[5] = {false, false, false, false, false};
   if (std::strcmp(castle_field, "-") != 0) {
     for (const char* c = castle_field; *c != '\0'; ++c) {
-      int i = 0;
-      while (i < 4 && rights[i].letter != *c) ++i;
-      if (i == 4 || named[i]) return refuse("bad castling field");
-      named[i] = true;
+      int kind = 1;
+      while (kind <= 4 && CASTLINGS[kind].letter != *c) ++kind;
+      if (kind > 4 || named[kind]) return refuse("bad castling field");
+      named[kind] = true;
     }
   }
 
@@ -209,15 +198,15 @@ FenResult read_fen(const char* fen) {
   std::memcpy(pos.cells, cells, sizeof cells);
   for (int c = 0; c < BOARD_CELLS; ++c)
     pos.touches[c] = is_playing_cell(c) && cells[c] != initial_board[c] ? 1 : 0;
-  for (int i = 0; i < 4; ++i) {
-    const Right& r = rights[i];
-    if (named[i]) {
-      if (cells[r.king_cell] == r.king && cells[r.rook_cell] == r.rook) {
-        pos.touches[r.king_cell] = 0;
-        pos.touches[r.rook_cell] = 0;
+  for (int kind = 1; kind <= 4; ++kind) {
+    const Castling& r = CASTLINGS[kind];
+    if (named[kind]) {
+      if (cells[r.king_from] == r.king && cells[r.rook_from] == r.rook) {
+        pos.touches[r.king_from] = 0;
+        pos.touches[r.rook_from] = 0;
       }
-    } else if (pos.touches[r.rook_cell] == 0) {
-      pos.touches[r.rook_cell] = 1;
+    } else if (pos.touches[r.rook_from] == 0) {
+      pos.touches[r.rook_from] = 1;
     }
   }
   pos.to_move = side;

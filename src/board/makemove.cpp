@@ -34,11 +34,29 @@ inline void unmove_rook(int32_t rook, int home, int beside) {
 
 // A king's first move from its home cell takes each right whose rook cell is
 // still untouched from index 1 to index 0; a rook's move changes no right.
-inline void first_king_move(const HashKey* kside, const HashKey* qside, int rook_k, int rook_q) {
-  key_xor(pos.pos_key, kside[pos.touches[rook_k] == 0 ? 1 : 0]);
-  key_xor(pos.pos_key, qside[pos.touches[rook_q] == 0 ? 1 : 0]);
+inline void first_king_move(int side) {
+  const int first = king_side_castle(side);
+  const HashKey* kside = castle_right_keys(first);
+  const HashKey* qside = castle_right_keys(first + 1);
+  key_xor(pos.pos_key, kside[pos.touches[CASTLINGS[first].rook_from] == 0 ? 1 : 0]);
+  key_xor(pos.pos_key, qside[pos.touches[CASTLINGS[first + 1].rook_from] == 0 ? 1 : 0]);
   key_xor(pos.pos_key, kside[0]);
   key_xor(pos.pos_key, qside[0]);
+}
+
+// The rook's half of a castling, and the castled flag.
+template <int KIND>
+inline void castle_rook(int32_t& castled) {
+  constexpr Castling c = CASTLINGS[KIND];
+  move_rook(c.rook, c.rook_from, c.rook_to);
+  castled = KIND;
+}
+
+template <int KIND>
+inline void uncastle_rook(int32_t& castled) {
+  constexpr Castling c = CASTLINGS[KIND];
+  unmove_rook(c.rook, c.rook_from, c.rook_to);
+  castled = NO_CASTLE;
 }
 
 }  // namespace
@@ -102,28 +120,22 @@ void play_move(Move* list, int index) {
       break;
     }
     case W_KING:
-      if (pos.touches[30] == 0) first_king_move(zobrist.zkey_wk, zobrist.zkey_wq, 33, 26);
+      if (pos.touches[E1] == 0) first_king_move(WHITE);
       pos.cells[t] = p;
       pos.white_king = t;
-      if (m.castle_kind == 1) {
-        move_rook(W_ROOK, 33, 31);
-        pos.castled_white = 1;
-      } else if (m.castle_kind == 2) {
-        move_rook(W_ROOK, 26, 29);
-        pos.castled_white = 2;
-      }
+      if (m.castle_kind == 1)
+        castle_rook<1>(pos.castled_white);
+      else if (m.castle_kind == 2)
+        castle_rook<2>(pos.castled_white);
       break;
     case B_KING:
-      if (pos.touches[114] == 0) first_king_move(zobrist.zkey_bk, zobrist.zkey_bq, 117, 110);
+      if (pos.touches[E8] == 0) first_king_move(BLACK);
       pos.cells[t] = p;
       pos.black_king = t;
-      if (m.castle_kind == 3) {
-        move_rook(B_ROOK, 117, 115);
-        pos.castled_black = 3;
-      } else if (m.castle_kind == 4) {
-        move_rook(B_ROOK, 110, 113);
-        pos.castled_black = 4;
-      }
+      if (m.castle_kind == 3)
+        castle_rook<3>(pos.castled_black);
+      else if (m.castle_kind == 4)
+        castle_rook<4>(pos.castled_black);
       break;
     default:
       pos.cells[t] = p;
@@ -181,20 +193,16 @@ void undo_move(Move* list, int index) {
         pos.black_king = f;
       switch (m.castle_kind) {
         case 1:
-          unmove_rook(W_ROOK, 33, 31);
-          pos.castled_white = 0;
+          uncastle_rook<1>(pos.castled_white);
           break;
         case 2:
-          unmove_rook(W_ROOK, 26, 29);
-          pos.castled_white = 0;
+          uncastle_rook<2>(pos.castled_white);
           break;
         case 3:
-          unmove_rook(B_ROOK, 117, 115);
-          pos.castled_black = 0;
+          uncastle_rook<3>(pos.castled_black);
           break;
         case 4:
-          unmove_rook(B_ROOK, 110, 113);
-          pos.castled_black = 0;
+          uncastle_rook<4>(pos.castled_black);
           break;
         default:
           break;

@@ -84,8 +84,9 @@ inline void pawn_move(Move* list, int32_t& count, int from, int to, int captured
 template <bool CapturesOnly>
 void white_pawn(Move* list, int32_t& count, int c) {
   const int32_t* cells = pos.cells;
-  const bool promotes = c >= 98 && c <= 109;
-  if (c >= 38 && c <= 49 && !CapturesOnly && cells[c + 24] == EMPTY && cells[c + 12] == EMPTY)
+  const bool promotes = on_rank(c, pawn_last_step_rank(WHITE));
+  if (on_rank(c, pawn_home_rank(WHITE)) && !CapturesOnly && cells[c + 24] == EMPTY &&
+      cells[c + 12] == EMPTY)
     add(list, count, c, c + 24, EMPTY);
   if (is_black_piece(cells[c + 13]))
     pawn_move(list, count, c, c + 13, cells[c + 13], promotes, WHITE);
@@ -102,8 +103,9 @@ void white_pawn(Move* list, int32_t& count, int c) {
 template <bool CapturesOnly>
 void black_pawn(Move* list, int32_t& count, int c) {
   const int32_t* cells = pos.cells;
-  const bool promotes = c >= 38 && c <= 49;
-  if (c >= 98 && c <= 109 && !CapturesOnly && cells[c - 24] == EMPTY && cells[c - 12] == EMPTY)
+  const bool promotes = on_rank(c, pawn_last_step_rank(BLACK));
+  if (on_rank(c, pawn_home_rank(BLACK)) && !CapturesOnly && cells[c - 24] == EMPTY &&
+      cells[c - 12] == EMPTY)
     add(list, count, c, c - 24, EMPTY);
   if (is_white_piece(cells[c - 13]))
     pawn_move(list, count, c, c - 13, cells[c - 13], promotes, BLACK);
@@ -117,24 +119,25 @@ void black_pawn(Move* list, int32_t& count, int c) {
     pawn_move(list, count, c, c - 12, EMPTY, promotes, BLACK);
 }
 
-void castling(Move* list, int32_t& count, int side) {
+// One castling, when its rook is unmoved at home and the cells between are
+// empty; the kind is known at compile time, so the table's cells are too.
+template <int KIND>
+inline void castling(Move* list, int32_t& count) {
+  constexpr Castling c = CASTLINGS[KIND];
   const int32_t* cells = pos.cells;
-  const int32_t* touches = pos.touches;
-  if (side == WHITE) {
-    if (pos.white_king != 30 || touches[30] != 0) return;
-    if (touches[33] == 0 && cells[33] == W_ROOK && cells[31] == EMPTY && cells[32] == EMPTY)
-      add(list, count, 30, 32, EMPTY, 0, 0, 1);
-    if (touches[26] == 0 && cells[26] == W_ROOK && cells[27] == EMPTY && cells[28] == EMPTY &&
-        cells[29] == EMPTY)
-      add(list, count, 30, 28, EMPTY, 0, 0, 2);
-  } else {
-    if (pos.black_king != 114 || touches[114] != 0) return;
-    if (touches[117] == 0 && cells[117] == B_ROOK && cells[115] == EMPTY && cells[116] == EMPTY)
-      add(list, count, 114, 116, EMPTY, 0, 0, 3);
-    if (touches[110] == 0 && cells[110] == B_ROOK && cells[111] == EMPTY && cells[112] == EMPTY &&
-        cells[113] == EMPTY)
-      add(list, count, 114, 112, EMPTY, 0, 0, 4);
-  }
+  if (pos.touches[c.rook_from] != 0 || cells[c.rook_from] != c.rook) return;
+  for (int b : c.between)
+    if (b != 0 && cells[b] != EMPTY) return;
+  add(list, count, c.king_from, c.king_to, EMPTY, 0, 0, KIND);
+}
+
+template <int SIDE>
+inline void castlings(Move* list, int32_t& count) {
+  constexpr int FIRST = king_side_castle(SIDE);
+  const int king = SIDE == WHITE ? pos.white_king : pos.black_king;
+  if (king != CASTLINGS[FIRST].king_from || pos.touches[king] != 0) return;
+  castling<FIRST>(list, count);
+  castling<FIRST + 1>(list, count);
 }
 
 // The moves of one piece of the side to move, by its kind.
@@ -154,7 +157,12 @@ inline void piece_moves(Move* list, int32_t& count, int c, int32_t code, int sid
     case W_KING:
     case B_KING:
       steps<CapturesOnly>(list, count, c, KING_STEPS, 8, side);
-      if (!CapturesOnly) castling(list, count, side);
+      if (!CapturesOnly) {
+        if (side == WHITE)
+          castlings<WHITE>(list, count);
+        else
+          castlings<BLACK>(list, count);
+      }
       break;
     case W_ROOK:
     case B_ROOK:
@@ -200,6 +208,13 @@ void generate_moves(Move* list, int32_t& count, bool captures_only) {
     generate<true>(list, count);
   else
     generate<false>(list, count);
+}
+
+void generate_castlings(Move* list, int32_t& count, int side) {
+  if (side == WHITE)
+    castlings<WHITE>(list, count);
+  else
+    castlings<BLACK>(list, count);
 }
 
 void generate_piece_moves(int cell, Move* list, int32_t& count) {

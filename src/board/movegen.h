@@ -13,6 +13,12 @@
 // it.
 void generate_moves(Move* list, int32_t& count, bool captures_only = false);
 
+// Appends the castlings of side whose right is kept (king and rook unmoved on
+// their home cells) and whose cells between king and rook are empty, as
+// generate_moves gives them; whether the king passes attacked cells is left
+// to the legality test.
+void generate_castlings(Move* list, int32_t& count, int side);
+
 // Appends the moves that generate_moves gives the piece on cell, when it is
 // one of the side to move's; at most 27 plus two castlings.
 void generate_piece_moves(int cell, Move* list, int32_t& count);

@@ -34,9 +34,8 @@ struct Pins {
       while (cells[e] == EMPTY) e += d;
       const int32_t p = cells[e];
       if (!is_piece(p) || (p & 1) == side) continue;
-      const int kind = (p - 1) >> 1;  // the same for both colours of a piece
-      const bool slider =
-          kind == (W_QUEEN - 1) >> 1 || kind == (i < 4 ? (W_BISHOP - 1) >> 1 : (W_ROOK - 1) >> 1);
+      const int kind = kind_of(p);
+      const bool slider = kind == QUEEN || kind == (i < 4 ? BISHOP : ROOK);
       if (!slider) continue;
       cell[count] = c;
       dir[count] = d;
@@ -70,8 +69,7 @@ inline int64_t slider_count(int c, const int* rays, int n, int side, int pin) {
   return legal;
 }
 
-// One side's pieces sorted by kind (pawn 1, knight 2, king 3, rook 4, queen
-// 5, bishop 6). They are gathered without a branch per slot: the colours of
+// One side's pieces sorted by kind. They are gathered without a branch per slot: the colours of
 // the slots alternate too irregularly for branches to be guessed well, and
 // the order of a count does not matter. Cell 0 holds OFFBOARD, kind 0.
 struct Army {
@@ -82,7 +80,7 @@ struct Army {
     for (int s = 1; s <= pos.occupant_count; s++) {
       const int c = pos.occupants[s];
       const int32_t code = cells[c];
-      const int kind = (code + 1) >> 1;
+      const int kind = kind_of(code);
       by_kind[kind][found[kind]] = c;
       found[kind] += c != 0 && (code & 1) == side;
     }
@@ -110,14 +108,14 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
   const int up = side == WHITE ? 12 : -12;
   const int captures[2] = {side == WHITE ? 13 : -13, side == WHITE ? 11 : -11};
   const int32_t enemy_pawn = side == WHITE ? B_PAWN : W_PAWN;
-  for (int k = 0; k < army.found[1]; k++) {
-    const int c = army.by_kind[1][k];
+  for (int k = 0; k < army.found[PAWN]; k++) {
+    const int c = army.by_kind[PAWN][k];
     if (c == taken) continue;
     const int pin = pin_of(c);
     // A pinned piece's move is legal when its target stays on the pin line.
     auto on_line = [&](int to) { return pin == 0 || line_direction(king, to) == pin; };
-    const bool home = side == WHITE ? c >= 38 && c <= 49 : c >= 98 && c <= 109;
-    const int per_move = (side == WHITE ? c >= 98 && c <= 109 : c >= 38 && c <= 49) ? 4 : 1;
+    const bool home = on_rank(c, pawn_home_rank(side));
+    const int per_move = on_rank(c, pawn_last_step_rank(side)) ? 4 : 1;
     if (cells[c + up] == EMPTY) {
       if (on_line(c + up)) legal += per_move;
       if (home && cells[c + 2 * up] == EMPTY && on_line(c + 2 * up)) legal++;
@@ -137,8 +135,8 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
       }
     }
   }
-  for (int k = 0; k < army.found[2]; k++) {
-    const int c = army.by_kind[2][k];
+  for (int k = 0; k < army.found[KNIGHT]; k++) {
+    const int c = army.by_kind[KNIGHT][k];
     if (c == taken || pin_of(c) != 0) continue;  // a pinned knight always leaves its line
     for (int d : KNIGHT_JUMPS) legal += open(cells[c + d]);
   }
@@ -148,7 +146,7 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
     int rays_count;
   };
   static constexpr Slider SLIDERS[3] = {
-      {6, BISHOP_LINES, 4}, {4, ROOK_LINES, 4}, {5, QUEEN_LINES, 8}};
+      {BISHOP, BISHOP_LINES, 4}, {ROOK, ROOK_LINES, 4}, {QUEEN, QUEEN_LINES, 8}};
   for (const Slider& sl : SLIDERS) {
     for (int k = 0; k < army.found[sl.kind]; k++) {
       const int c = army.by_kind[sl.kind][k];
@@ -156,27 +154,16 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
     }
   }
 
-  for (int k = 0; k < army.found[3]; k++) {
-    const int c = army.by_kind[3][k];
+  for (int k = 0; k < army.found[KING]; k++) {
+    const int c = army.by_kind[KING][k];
     for (int d : QUEEN_LINES)
       if (open(cells[c + d]) && !attacked_by(c + d, enemy)) legal++;
-    // Castling, under the generator's conditions, tested as the move itself.
-    const int home = side == WHITE ? 30 : 114;
-    if (c != home || pos.touches[home] != 0) continue;
-    const int32_t rook = side == WHITE ? W_ROOK : B_ROOK;
-    const uint8_t kinds[2] = {static_cast<uint8_t>(side == WHITE ? 1 : 3),
-                              static_cast<uint8_t>(side == WHITE ? 2 : 4)};
-    if (pos.touches[home + 3] == 0 && cells[home + 3] == rook && cells[home + 1] == EMPTY &&
-        cells[home + 2] == EMPTY) {
-      const Move m{
-          0, static_cast<uint8_t>(home), static_cast<uint8_t>(home + 2), EMPTY, 0, kinds[0], 0};
-      legal += legal_before_move(m, king, false);
-    }
-    if (pos.touches[home - 4] == 0 && cells[home - 4] == rook && cells[home - 1] == EMPTY &&
-        cells[home - 2] == EMPTY && cells[home - 3] == EMPTY) {
-      const Move m{
-          0, static_cast<uint8_t>(home), static_cast<uint8_t>(home - 2), EMPTY, 0, kinds[1], 0};
-      legal += legal_before_move(m, king, false);
+    // Castling, as the generator gives it, tested as the move itself.
+    if (c == CASTLINGS[king_side_castle(side)].king_from && pos.touches[c] == 0) {
+      Move castles[2];
+      int32_t n = 0;
+      generate_castlings(castles, n, side);
+      for (int i = 0; i < n; i++) legal += legal_before_move(castles[i], king, false);
     }
   }
   return legal;

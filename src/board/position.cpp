@@ -29,8 +29,8 @@ void setup_new_game() {
   }
   pos.to_move = WHITE;
   pos.ep_target = 0;
-  pos.white_king = 30;
-  pos.black_king = 114;
+  pos.white_king = E1;
+  pos.black_king = E8;
   pos.castled_white = 0;
   pos.castled_black = 0;
   pos.quiet_plies = 0;
@@ -46,7 +46,7 @@ void setup_new_game() {
 void rebuild_occupants() {
   pos.occupants[0] = 0;
   int n = 0;
-  for (int c = 26; c <= 117; c++) {
+  for (int c = A1; c <= H8; c++) {
     int32_t code = pos.cells[c];
     // No real position holds more than 32 pieces; the test keeps a damaged
     // board from writing past the list.

@@ -1,9 +1,10 @@
 // The one position of the program and the game state kept with it.
 //
 // The board is a 12x12 mailbox: cell = 12 x row + column, the playing area
-// rows and columns 2..9, so a1 = 26, h1 = 33, a8 = 110, h8 = 117. The frame of
-// two cells on every side holds OFFBOARD for ever, so a knight's jump or a
-// slide always stops on the frame and no move or attack code tests bounds.
+// rows and columns 2..9, so a1 = 26, h1 = 33, a8 = 110, h8 = 117 (types.h
+// names them A1 ... H8). The frame of two cells on every side holds OFFBOARD
+// for ever, so a knight's jump or a slide always stops on the frame and no
+// move or attack code tests bounds.
 //
 // The piece list `occupants` lets move generation and evaluation visit the
 // pieces without scanning the board. Between game moves it is compact and in

@@ -37,9 +37,76 @@ constexpr bool is_playing_cell(int cell) {
   return cell >= 26 && cell <= 117 && (cell - 26) % 12 < 8;
 }
 
+// The playing cells by name.
+// clang-format off
+enum NamedCell : int {
+  A1 = cell_of(0, 0), B1, C1, D1, E1, F1, G1, H1,
+  A2 = cell_of(0, 1), B2, C2, D2, E2, F2, G2, H2,
+  A3 = cell_of(0, 2), B3, C3, D3, E3, F3, G3, H3,
+  A4 = cell_of(0, 3), B4, C4, D4, E4, F4, G4, H4,
+  A5 = cell_of(0, 4), B5, C5, D5, E5, F5, G5, H5,
+  A6 = cell_of(0, 5), B6, C6, D6, E6, F6, G6, H6,
+  A7 = cell_of(0, 6), B7, C7, D7, E7, F7, G7, H7,
+  A8 = cell_of(0, 7), B8, C8, D8, E8, F8, G8, H8,
+};
+// clang-format on
+
+// Whether a playing cell lies on rank r (0..7).
+constexpr bool on_rank(int cell, int r) { return cell >= cell_of(0, r) && cell <= cell_of(7, r); }
+
+// The step one rank forward for a side, and the rank a side's pawns start on
+// and promote from.
+constexpr int forward(int side) { return side == WHITE ? 12 : -12; }
+constexpr int pawn_home_rank(int side) { return side == WHITE ? 1 : 6; }
+constexpr int pawn_last_step_rank(int side) { return side == WHITE ? 6 : 1; }
+
 constexpr bool is_piece(int32_t code) { return code >= W_PAWN && code <= B_BISHOP; }
+
+// Piece kinds, the same for both colours: kind_of(W_ROOK) == kind_of(B_ROOK)
+// == ROOK. OFFBOARD has kind NO_KIND and EMPTY kind NONE_THERE.
+enum PieceKind : int {
+  NO_KIND = 0,
+  PAWN = 1,
+  KNIGHT = 2,
+  KING = 3,
+  ROOK = 4,
+  QUEEN = 5,
+  BISHOP = 6,
+  NONE_THERE = 7,
+};
+constexpr int kind_of(int32_t code) { return (code + 1) >> 1; }
+// The piece of a kind (PAWN..BISHOP) and colour (odd White).
+constexpr int32_t piece_of(int kind, int side) { return 2 * kind - ((side & 1) ? 1 : 0); }
 constexpr bool is_white_piece(int32_t code) { return is_piece(code) && (code & 1); }
 constexpr bool is_black_piece(int32_t code) { return is_piece(code) && !(code & 1); }
+
+// The four castlings, by castle kind: 1 and 2 White's king and queen side,
+// 3 and 4 Black's; entry 0 is none. A castling needs its right (king and rook
+// never moved: their home cells untouched), the rook on its home cell, the
+// cells between them empty, and the king's cell, the one it crosses and the
+// one it lands on not attacked.
+struct Castling {
+  char letter;         // the right's letter in FEN
+  int32_t king, rook;  // piece codes
+  int king_from, king_to;
+  int rook_from, rook_to;
+  int between[3];    // cells that must be empty; 0 ends a shorter list
+  int king_path[3];  // cells that must not be attacked, from the king's home on
+};
+constexpr int NO_CASTLE = 0;
+constexpr Castling CASTLINGS[5] = {
+    {'-', EMPTY, EMPTY, 0, 0, 0, 0, {0, 0, 0}, {0, 0, 0}},
+    {'K', W_KING, W_ROOK, E1, G1, H1, F1, {F1, G1, 0}, {E1, F1, G1}},
+    {'Q', W_KING, W_ROOK, E1, C1, A1, D1, {B1, C1, D1}, {E1, D1, C1}},
+    {'k', B_KING, B_ROOK, E8, G8, H8, F8, {F8, G8, 0}, {E8, F8, G8}},
+    {'q', B_KING, B_ROOK, E8, C8, A8, D8, {B8, C8, D8}, {E8, D8, C8}},
+};
+// The king-side castle kind of a side; its queen-side kind is one more.
+constexpr int king_side_castle(int side) { return side == WHITE ? 1 : 3; }
+// Whether a castle kind is one of the side's two (1..4 only).
+constexpr bool castle_of_side(int kind, int side) {
+  return kind == king_side_castle(side) || kind == king_side_castle(side) + 1;
+}
 
 // One move, seven bytes with no padding; arrays of moves are packed at a
 // stride of seven, and the table and save files hold moves in this form.

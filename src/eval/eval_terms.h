@@ -41,13 +41,6 @@ struct PhaseWeights {
 
 namespace eval_detail {
 
-constexpr int B1 = cell_of(1, 0), C1 = cell_of(2, 0), D1 = cell_of(3, 0), E1 = cell_of(4, 0);
-constexpr int F1 = cell_of(5, 0), G1 = cell_of(6, 0);
-constexpr int D2 = cell_of(3, 1), E2 = cell_of(4, 1), D3 = cell_of(3, 2), E3 = cell_of(4, 2);
-constexpr int D6 = cell_of(3, 5), E6 = cell_of(4, 5), D7 = cell_of(3, 6), E7 = cell_of(4, 6);
-constexpr int B8 = cell_of(1, 7), C8 = cell_of(2, 7), D8 = cell_of(3, 7), E8 = cell_of(4, 7);
-constexpr int F8 = cell_of(5, 7), G8 = cell_of(6, 7);
-
 // Base value plus the pawn-structure charges and the passed bonus of one pawn.
 template <PhaseWeights W>
 int32_t pawn_terms(const PawnShape& p, int32_t table_entry, bool on_home_rank) {

@@ -68,10 +68,10 @@ HashKey full_key() {
   }
   key_xor(k, zobrist.zkey_ep[pos.ep_target]);
   const int32_t* t = pos.touches;
-  key_xor(k, zobrist.zkey_wk[t[30] == 0 && t[33] == 0]);
-  key_xor(k, zobrist.zkey_wq[t[30] == 0 && t[26] == 0]);
-  key_xor(k, zobrist.zkey_bk[t[114] == 0 && t[117] == 0]);
-  key_xor(k, zobrist.zkey_bq[t[114] == 0 && t[110] == 0]);
+  for (int kind = 1; kind <= 4; kind++) {
+    const Castling& c = CASTLINGS[kind];
+    key_xor(k, castle_right_keys(kind)[t[c.king_from] == 0 && t[c.rook_from] == 0]);
+  }
   key_xor(k, zobrist.zkey_side[pos.to_move]);
   return k;
 }

@@ -13,7 +13,7 @@ struct ZobristKeys {
   HashKey zkey_wq[2];
   HashKey zkey_bk[2];
   HashKey zkey_bq[2];
-  HashKey zkey_side[2];                 // by to_move
+  HashKey zkey_side[2];  // by to_move
 };
 
 // Filled once by seed_zobrist; only a restored game writes them again.
@@ -26,6 +26,20 @@ int lcg_step();
 int draw_byte();
 uint32_t draw_word();
 void seed_zobrist();
+
+// The two keys of the right a castle kind (1..4) needs: index 1 while it is kept.
+inline const HashKey* castle_right_keys(int kind) {
+  switch (kind) {
+    case 1:
+      return zobrist.zkey_wk;
+    case 2:
+      return zobrist.zkey_wq;
+    case 3:
+      return zobrist.zkey_bk;
+    default:
+      return zobrist.zkey_bq;
+  }
+}
 
 // Key of the current position computed from scratch.
 HashKey full_key();
