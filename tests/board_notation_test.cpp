@@ -293,8 +293,10 @@ TEST(CharacterClasses, Letters) {
   struct Case {
     int c, kind;
   };
-  const Case cases[] = {{'K', 2}, {'k', 2}, {'Q', 3}, {'q', 3}, {'R', 4}, {'r', 4}, {'N', 5},
-                        {'n', 5}, {'B', 6}, {'b', 0}, {'P', 0}, {'p', 0}, {'x', 0}, {0, 0}};
+  const Case cases[] = {{'K', KING},    {'k', KING},    {'Q', QUEEN},   {'q', QUEEN},
+                        {'R', ROOK},    {'r', ROOK},    {'N', KNIGHT},  {'n', KNIGHT},
+                        {'B', BISHOP},  {'b', NO_KIND}, {'P', NO_KIND}, {'p', NO_KIND},
+                        {'x', NO_KIND}, {0, NO_KIND}};
   for (const Case& k : cases) EXPECT_EQ(piece_of_letter(k.c), k.kind) << k.c;
 }
 

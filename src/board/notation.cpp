@@ -74,59 +74,42 @@ int piece_of_letter(int c) {
   switch (c) {
     case 'K':
     case 'k':
-      return 2;
+      return KING;
     case 'Q':
     case 'q':
-      return 3;
+      return QUEEN;
     case 'R':
     case 'r':
-      return 4;
+      return ROOK;
     case 'N':
     case 'n':
-      return 5;
+      return KNIGHT;
     case 'B':
-      return 6;
+      return BISHOP;
     default:
-      return 0;
+      return NO_KIND;
   }
 }
 
 namespace {
-
-constexpr int KIND_KING = 2, KIND_QUEEN = 3, KIND_ROOK = 4, KIND_KNIGHT = 5, KIND_BISHOP = 6;
-
-int32_t piece_code(int kind, int side) {
-  const bool w = side == WHITE;
-  switch (kind) {
-    case KIND_KING:
-      return w ? W_KING : B_KING;
-    case KIND_QUEEN:
-      return w ? W_QUEEN : B_QUEEN;
-    case KIND_ROOK:
-      return w ? W_ROOK : B_ROOK;
-    case KIND_KNIGHT:
-      return w ? W_KNIGHT : B_KNIGHT;
-    case KIND_BISHOP:
-      return w ? W_BISHOP : B_BISHOP;
-    default:
-      return w ? W_PAWN : B_PAWN;
-  }
-}
 
 int file_number(char c) { return c - 'a' + 1; }
 int rank_number(char c) { return c - '0'; }
 
 // What the text says of the move sought; 0 for a file or rank not given.
 struct SanTarget {
-  int32_t piece = 0;
+  int kind = NO_KIND;
   int from_file = 0, from_rank = 0, to_file = 0, to_rank = 0;
-  int32_t promotion = 0;  // 0 when none is given
+  int promotion = NO_KIND;  // the kind a pawn becomes, NO_KIND when none is given
+  bool castle = false;      // from and to on the mover's home rank
 };
 
-bool parse_san(const char* s, SanTarget& t) {
-  const int side = pos.to_move;
+// The algebraic grammar, read from the start of s: fills t and returns where
+// the move's text ends (check marks and an en-passant mark may follow), or
+// nullptr when s does not start with a move.
+const char* parse_san(const char* s, SanTarget& t) {
   if (is_file_letter(s[0])) {
-    t.piece = piece_code(0, side);
+    t.kind = PAWN;
     const char* p;
     if (is_rank_digit(s[1])) {
       p = is_capture_mark(s[2]) ? s + 3 : s + 2;
@@ -142,77 +125,91 @@ bool parse_san(const char* s, SanTarget& t) {
       }
     } else {
       p = is_capture_mark(s[1]) ? s + 2 : s + 1;
-      if (!is_file_letter(*p)) return false;
+      if (!is_file_letter(*p)) return nullptr;
       t.from_file = file_number(s[0]);
       t.to_file = file_number(*p);
       p++;
       if (is_rank_digit(*p)) t.to_rank = rank_number(*p++);
     }
     if (*p == '=') p++;
+    // Any piece letter is read; a king names no promotion.
     const int kind = piece_of_letter(toupper(static_cast<unsigned char>(*p)));
-    if (kind >= KIND_QUEEN) t.promotion = piece_code(kind, side);
-    return true;
+    if (kind != NO_KIND) {
+      if (kind != KING) t.promotion = kind;
+      p++;
+    }
+    return p;
   }
   const int kind = piece_of_letter(s[0]);
-  if (kind != 0) {
-    t.piece = piece_code(kind, side);
+  if (kind != NO_KIND) {
+    t.kind = kind;
     if (is_rank_digit(s[1])) {
       const char* p = is_capture_mark(s[2]) ? s + 3 : s + 2;
-      if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return false;
+      if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return nullptr;
       t.from_rank = rank_number(s[1]);
       t.to_file = file_number(p[0]);
       t.to_rank = rank_number(p[1]);
-    } else if (is_capture_mark(s[1])) {
-      if (!is_file_letter(s[2]) || !is_rank_digit(s[3])) return false;
+      return p + 2;
+    }
+    if (is_capture_mark(s[1])) {
+      if (!is_file_letter(s[2]) || !is_rank_digit(s[3])) return nullptr;
       t.to_file = file_number(s[2]);
       t.to_rank = rank_number(s[3]);
-    } else if (is_file_letter(s[1])) {
-      const char* p = is_capture_mark(s[2]) ? s + 3 : s + 2;
-      if (is_rank_digit(*p)) {
-        const char* q = is_capture_mark(p[1]) ? p + 2 : p + 1;
-        if (is_file_letter(q[0])) {
-          if (!is_rank_digit(q[1])) return false;
-          t.from_file = file_number(s[1]);
-          t.from_rank = rank_number(*p);
-          t.to_file = file_number(q[0]);
-          t.to_rank = rank_number(q[1]);
-        } else {
-          t.to_file = file_number(s[1]);
-          t.to_rank = rank_number(*p);
-        }
-      } else {
-        if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return false;
-        t.from_file = file_number(s[1]);
-        t.to_file = file_number(p[0]);
-        t.to_rank = rank_number(p[1]);
-      }
-    } else {
-      return false;
+      return s + 4;
     }
-    return true;
+    if (!is_file_letter(s[1])) return nullptr;
+    const char* p = is_capture_mark(s[2]) ? s + 3 : s + 2;
+    if (!is_rank_digit(*p)) {
+      if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return nullptr;
+      t.from_file = file_number(s[1]);
+      t.to_file = file_number(p[0]);
+      t.to_rank = rank_number(p[1]);
+      return p + 2;
+    }
+    const char* q = is_capture_mark(p[1]) ? p + 2 : p + 1;
+    if (!is_file_letter(q[0])) {
+      t.to_file = file_number(s[1]);
+      t.to_rank = rank_number(*p);
+      return p + 1;
+    }
+    if (!is_rank_digit(q[1])) return nullptr;
+    t.from_file = file_number(s[1]);
+    t.from_rank = rank_number(*p);
+    t.to_file = file_number(q[0]);
+    t.to_rank = rank_number(q[1]);
+    return q + 2;
   }
   if (is_castle_letter(s[0])) {
-    t.piece = piece_code(KIND_KING, side);
-    const int home_rank = side == WHITE ? 1 : 8;
-    t.from_file = 5;
-    t.from_rank = home_rank;
-    t.to_rank = home_rank;
+    t.kind = KING;
+    t.castle = true;
+    t.from_file = file_of(E1) + 1;
     const char* p = s + 1;
     if (*p == '-') p++;
-    if (!is_castle_letter(*p)) return false;
+    if (!is_castle_letter(*p)) return nullptr;
     p++;
     if (*p == '-') p++;
-    t.to_file = is_castle_letter(*p) ? 3 : 7;
-    return true;
+    const bool long_side = is_castle_letter(*p);
+    if (long_side) p++;
+    t.to_file = file_of(long_side ? C1 : G1) + 1;
+    return p;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace
 
+// Whatever follows the move's text is not looked at.
 Move read_san(const char* text) {
   SanTarget t;
-  if (!parse_san(text, t)) return NULL_MOVE;
+  if (parse_san(text, t) == nullptr) return NULL_MOVE;
+  const int side = pos.to_move;
+  if (t.castle) {
+    const int home_rank = rank_of(CASTLINGS[king_side_castle(side)].king_from) + 1;
+    t.from_rank = home_rank;
+    t.to_rank = home_rank;
+  }
+  const int32_t piece = piece_of(t.kind, side);
+  const int32_t promotion = t.promotion != NO_KIND ? piece_of(t.promotion, side) : 0;
 
   Move list[MOVE_LIST_CAPACITY];
   int32_t count = 0;
@@ -221,12 +218,12 @@ Move read_san(const char* text) {
   int legal = 0;
   for (int i = 0; i < count; i++) {
     const Move& m = list[i];
-    if (pos.cells[m.from] != t.piece) continue;
+    if (pos.cells[m.from] != piece) continue;
     if (t.from_file && file_of(m.from) + 1 != t.from_file) continue;
     if (t.from_rank && rank_of(m.from) + 1 != t.from_rank) continue;
     if (t.to_file && file_of(m.to) + 1 != t.to_file) continue;
     if (t.to_rank && rank_of(m.to) + 1 != t.to_rank) continue;
-    if (t.promotion && m.promoted != t.promotion) continue;
+    if (promotion && m.promoted != promotion) continue;
     if (try_move(list, i)) {
       legal++;
       result = list[i];
@@ -236,57 +233,9 @@ Move read_san(const char* text) {
 }
 
 bool san_syntax_ok(const char* text) {
-  const char* s = text;
-  const char* p;
-  if (is_file_letter(s[0])) {
-    if (is_rank_digit(s[1])) {
-      p = is_capture_mark(s[2]) ? s + 3 : s + 2;
-      if (is_file_letter(*p)) {
-        p++;
-        if (is_rank_digit(*p)) p++;
-      }
-    } else {
-      p = is_capture_mark(s[1]) ? s + 2 : s + 1;
-      if (!is_file_letter(*p)) return false;
-      p++;
-      if (is_rank_digit(*p)) p++;
-    }
-    if (*p == '=') p++;
-    if (*p && piece_of_letter(toupper(static_cast<unsigned char>(*p))) != 0) p++;
-  } else if (piece_of_letter(s[0]) != 0) {
-    if (is_rank_digit(s[1])) {
-      p = is_capture_mark(s[2]) ? s + 3 : s + 2;
-      if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return false;
-      p += 2;
-    } else if (is_capture_mark(s[1])) {
-      if (!is_file_letter(s[2]) || !is_rank_digit(s[3])) return false;
-      p = s + 4;
-    } else if (is_file_letter(s[1])) {
-      p = is_capture_mark(s[2]) ? s + 3 : s + 2;
-      if (is_rank_digit(*p)) {
-        p++;
-        const char* q = is_capture_mark(*p) ? p + 1 : p;
-        if (is_file_letter(*q)) {
-          if (!is_rank_digit(q[1])) return false;
-          p = q + 2;
-        }
-      } else {
-        if (!is_file_letter(p[0]) || !is_rank_digit(p[1])) return false;
-        p += 2;
-      }
-    } else {
-      return false;
-    }
-  } else if (is_castle_letter(s[0])) {
-    p = s + 1;
-    if (*p == '-') p++;
-    if (!is_castle_letter(*p)) return false;
-    p++;
-    if (*p == '-') p++;
-    if (is_castle_letter(*p)) p++;
-  } else {
-    return false;
-  }
+  SanTarget t;
+  const char* p = parse_san(text, t);
+  if (p == nullptr) return false;
   while (is_check_mark(*p)) p++;
   return *p == '\0' || strcmp(p, "ep") == 0 || strcmp(p, "e.p.") == 0;
 }

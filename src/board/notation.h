@@ -29,5 +29,6 @@ bool is_capture_mark(int c);
 bool is_check_mark(int c);
 bool is_castle_letter(int c);
 
-// Piece kinds of piece letters: king 2, queen 3, rook 4, knight 5, bishop 6, 0 none.
+// The piece kind (types.h) of a piece letter, NO_KIND for any other; a small
+// b is the b file, not a bishop.
 int piece_of_letter(int c);
