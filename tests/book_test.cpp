@@ -96,6 +96,7 @@ class BookLookup : public ::testing::Test {
     use_book("grelm.obk");
     play.book_enabled = true;
     setup_new_game();
+    fs::remove_all(dir_);
   }
 
   void use_book(const std::string& path) {

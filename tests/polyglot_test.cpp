@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -178,7 +179,10 @@ class PolyglotBook : public ::testing::Test {
     setup_new_game();
     dir_ = make_temp_dir();
   }
-  void TearDown() override { setup_new_game(); }
+  void TearDown() override {
+    setup_new_game();
+    std::filesystem::remove_all(dir_);
+  }
 
   std::string write_book(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ + "/" + name;
@@ -290,6 +294,37 @@ TEST_F(PolyglotBook, BooksMadeByPolyglotAreRead) {
   for (const char* m : {"d2d4", "g8f6", "c2c4"}) ASSERT_TRUE(play_game_move(m));
   EXPECT_EQ(book_lookup(path.c_str()).status, BookStatus::found);
   play.played_count = 0;
+}
+
+TEST(PolyglotBookGame, TheEnginePlaysFromAPolyglotBook) {
+  // polyglot's book of the fixture games holds 1. d4, 1. e4 and 1. c4, and
+  // after 1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 only 5. O-O.
+  const std::string dir = make_temp_dir();
+  const std::string bytes = read_file(fixture("styles/polyglot.bin"));
+  write_file(dir + "/book.bin", bytes);
+  write_file(dir + "/openings.dat", bytes);
+  struct Case {
+    const char* book;
+    const char* input;
+    std::vector<std::string> moves;  // the engine plays one of these
+  } cases[] = {
+      {"book.bin", "go\n", {"d2d4", "e2e4", "c2c4"}},
+      {"book.bin", "force\ne4\ne5\nNf3\nNc6\nBb5\na6\nBa4\nNf6\ngo\n", {"e1g1"}},
+      {"openings.dat", "force\ne4\ne5\nNf3\nNc6\nBb5\na6\nBa4\nNf6\ngo\n", {"e1g1"}},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = run_process(GRELM_BINARY, {"-book", c.book},
+                                        std::string("level 100 1 0\n") + c.input + "quit\n", dir);
+    EXPECT_EQ(r.status, 0) << c.book << " " << c.input;
+    EXPECT_EQ(r.err, "") << c.book << " " << c.input;
+    const size_t end = r.out.rfind("\nGrelm> ");
+    const size_t start = end == std::string::npos ? end : r.out.rfind('\n', end - 1);
+    const std::string played =
+        start == std::string::npos ? "" : r.out.substr(start + 1, end - start - 1);
+    EXPECT_NE(std::find(c.moves.begin(), c.moves.end(), played), c.moves.end())
+        << c.input << " played " << played;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
