@@ -113,6 +113,7 @@ void set_path(char* setting, const char* value, const char* too_long) {
       "                    directory, else the installed book)",
       "  -read FILE        run the lines of FILE as console input first",
       "  -restore FILE     carry on a saved game",
+      "  -style NAME       search style: classic (the default) or strong",
       "  -mbook PGN [PLY]  build grelm.obk from a PGN file (max ply 20) and exit",
       "  -h, --help        print this help and exit",
       "  --version         print the version and exit",
