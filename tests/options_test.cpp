@@ -313,6 +313,26 @@ TEST(Options, BookInTheWorkingDirectoryThenTheInstalledOne) {
     }
     fs::remove_all(dir);
   }
+
+  // A UCI front end that sends the default BookFile back gets the default
+  // book, found the same way; any other name is the only book read.
+  const std::pair<std::string, std::string> uci_cases[] = {{"grelm.obk", "e7e5"},
+                                                           {root + "/other.obk", "e7e6"}};
+  for (const auto& [book_file, reply] : uci_cases) {
+    const std::string dir = make_temp_dir();
+    const ProcessResult r =
+        run_process(root + "/prefix/bin/grelm", {},
+                    "uci\nsetoption name BookFile value " + book_file +
+                        "\nposition startpos moves e2e4\ngo movetime 100\nquit\n",
+                    dir);
+    EXPECT_EQ(r.status, 0) << book_file;
+    EXPECT_EQ(r.err, "") << book_file;
+    EXPECT_NE(r.out.find("info string book move " + reply + "\nbestmove " + reply + "\n"),
+              std::string::npos)
+        << book_file << "\n"
+        << r.out;
+    fs::remove_all(dir);
+  }
   fs::remove_all(root);
 }
 

@@ -205,7 +205,12 @@ void parse_args(int argc, char** argv) {
       fprintf(stderr, "\nUnrecognized command line argument: %s\n\n", arg);
     }
   }
+  if (!book_named) find_default_book();
+}
+
+void find_default_book() {
   // The working directory's grelm.obk comes first, as it always has; an
   // installed program without one there reads the book installed with it.
-  if (!book_named && access(console.book_path, F_OK) != 0) installed_book(console.book_path);
+  strcpy(console.book_path, "grelm.obk");
+  if (access(console.book_path, F_OK) != 0) installed_book(console.book_path);
 }

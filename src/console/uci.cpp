@@ -20,6 +20,7 @@
 #include "console/book_use.h"
 #include "console/console.h"
 #include "console/input.h"
+#include "console/options.h"
 #include "console/play.h"
 #include "grelm_version.h"
 #include "hash/tt.h"
@@ -123,7 +124,11 @@ void set_option(const std::string& line) {
       std::printf("info string BookFile must be 1 to %d characters\n", PATH_CAPACITY - 1);
       return;
     }
-    std::snprintf(console.book_path, PATH_CAPACITY, "%s", value.c_str());
+    // The default name, which front ends send back, means the default book.
+    if (value == "grelm.obk")
+      find_default_book();
+    else
+      std::snprintf(console.book_path, PATH_CAPACITY, "%s", value.c_str());
   } else if (name == "clear hash") {
     tt_clear();
   } else if (name == "style") {
