@@ -17,8 +17,7 @@ bool attacked(int cell) {
   constexpr uint32_t FAR_LINE = bit(ROOK_CODE) | bit(QUEEN_CODE);
   constexpr uint32_t NEAR_DIAGONAL = bit(KING_CODE) | bit(QUEEN_CODE) | bit(BISHOP_CODE);
   constexpr uint32_t FAR_DIAGONAL = bit(QUEEN_CODE) | bit(BISHOP_CODE);
-  static constexpr int LINES[4] = {12, -12, 1, -1};
-  for (int d : LINES) {
+  for (int d : LINE_STEPS) {
     int c = cell + d;
     int32_t p = cells[c];
     if ((NEAR_LINE >> p) & 1) return true;
@@ -41,8 +40,7 @@ bool attacked(int cell) {
     }
     if ((FAR_DIAGONAL >> p) & 1) return true;
   }
-  static constexpr int JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-  for (int d : JUMPS)
+  for (int d : KNIGHT_STEPS)
     if (cells[cell + d] == KNIGHT_CODE) return true;
   return false;
 }
@@ -67,10 +65,9 @@ namespace {
 struct LineTable {
   int8_t dir[287] = {};
   constexpr LineTable() {
-    constexpr int DIRS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
     for (int from = A1; from <= H8; ++from) {
       if (!is_playing_cell(from)) continue;
-      for (int d : DIRS)
+      for (int d : QUEEN_STEPS)
         for (int c = from + d; is_playing_cell(c); c += d)
           dir[c - from + 143] = static_cast<int8_t>(d);
     }
@@ -149,6 +146,37 @@ bool legal_on_cells(const Move& m, int king) {
 
 int line_direction(int from, int to) { return LINES.dir[to - from + 143]; }
 
+namespace {
+
+inline int shield_on_line(int king, int d, int side) {
+  const int32_t* cells = pos.cells;
+  int c = king + d;
+  while (cells[c] == EMPTY) c += d;
+  const int32_t own = cells[c];
+  if (!is_piece(own) || (own & 1) != side) return 0;
+  int e = c + d;
+  while (cells[e] == EMPTY) e += d;
+  const int32_t p = cells[e];
+  if (!is_piece(p) || (p & 1) == side) return 0;
+  const int kind = kind_of(p);
+  const bool diagonal = d == 13 || d == -13 || d == 11 || d == -11;
+  return kind == QUEEN || kind == (diagonal ? BISHOP : ROOK) ? c : 0;
+}
+
+}  // namespace
+
+int pinned_on_line(int king, int d, int side) { return shield_on_line(king, d, side); }
+
+Pins::Pins(int king, int side) {
+  for (int d : QUEEN_STEPS) {
+    const int c = shield_on_line(king, d, side);
+    if (c == 0) continue;
+    cell[count] = c;
+    dir[count] = d;
+    count++;
+  }
+}
+
 bool legal_before_move(const Move& m, int king, bool in_check) {
   if (in_check || m.ep_capture != 0 || m.castle_kind != 0) return legal_on_cells(m, king);
   const int f = m.from, t = m.to;
@@ -156,21 +184,11 @@ bool legal_before_move(const Move& m, int king, bool in_check) {
   // Not in check, a king step is legal when its target is not attacked: a
   // line through the king's cell to its target would have attacked it.
   if (f == king) return !attacked_by(t, enemy);
-  // Any other piece can only uncover a line through its own cell.
+  // Any other piece can only uncover a line through its own cell, and only
+  // when it is pinned there.
   const int d = LINES.dir[f - king + 143];
-  if (d == 0) return true;
-  const int32_t* cells = pos.cells;
-  int c = king + d;
-  for (;; c += d) {
-    if (c == t) return true;
-    if (c != f && cells[c] != EMPTY) break;
-  }
-  const int32_t p = cells[c];
-  if (!is_piece(p) || (p & 1) != enemy) return true;
-  const int kind = kind_of(p);
-  if (kind == QUEEN) return false;
-  const bool line = d == 12 || d == -12 || d == 1 || d == -1;
-  return kind != (line ? ROOK : BISHOP);
+  if (d == 0 || shield_on_line(king, d, pos.to_move) != f) return true;
+  return keeps_pin(king, t, d);
 }
 
 bool leaves_king_safe(const Move* list, int index) {

@@ -16,6 +16,31 @@ bool leaves_king_safe(const Move* list, int index);
 // the other along a rank, file or diagonal; 0 when they share none.
 int line_direction(int from, int to);
 
+// The cell of the side's piece that alone shields the side's king on cell
+// king from an enemy slider along direction d (one of the eight queen
+// steps); 0 when there is none. Such a pinned piece may only move along d.
+int pinned_on_line(int king, int d, int side);
+
+// The pinned pieces of a side, found once for all its moves.
+struct Pins {
+  int count = 0;
+  int cell[8];
+  int dir[8];
+  Pins(int king, int side);
+  // The pin line of the piece on cell, 0 when it is free.
+  int of(int c) const {
+    for (int i = 0; i < count; i++)
+      if (cell[i] == c) return dir[i];
+    return 0;
+  }
+};
+
+// Whether a piece with pin line pin (0 for none) keeps its king covered by
+// moving to cell to.
+inline bool keeps_pin(int king, int to, int pin) {
+  return pin == 0 || line_direction(king, to) == pin;
+}
+
 // The same answer as play_move, leaves_king_safe and undo_move would give for
 // a generated move of the current position, found without making it. king is
 // the cell of the mover's king and in_check whether it is attacked now.

@@ -6,12 +6,6 @@ namespace {
 
 constexpr int MAX_PIECE_MOVES = 27;  // a queen in the open; a king 10, a pawn 12
 
-constexpr int KNIGHT_STEPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-constexpr int KING_STEPS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
-constexpr int BISHOP_RAYS[4] = {13, -13, 11, -11};
-constexpr int ROOK_RAYS[4] = {12, -12, 1, -1};
-constexpr int QUEEN_RAYS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
-
 inline void add(Move* list, int32_t& count, int from, int to, int captured, int promoted = 0,
                 int ep = 0, int castle = 0) {
   Move& m = list[count++];
@@ -156,7 +150,7 @@ inline void piece_moves(Move* list, int32_t& count, int c, int32_t code, int sid
       break;
     case W_KING:
     case B_KING:
-      steps<CapturesOnly>(list, count, c, KING_STEPS, 8, side);
+      steps<CapturesOnly>(list, count, c, QUEEN_STEPS, 8, side);
       if (!CapturesOnly) {
         if (side == WHITE)
           castlings<WHITE>(list, count);
@@ -166,15 +160,15 @@ inline void piece_moves(Move* list, int32_t& count, int c, int32_t code, int sid
       break;
     case W_ROOK:
     case B_ROOK:
-      slides<CapturesOnly>(list, count, c, ROOK_RAYS, 4, side);
+      slides<CapturesOnly>(list, count, c, LINE_STEPS, 4, side);
       break;
     case W_QUEEN:
     case B_QUEEN:
-      slides<CapturesOnly>(list, count, c, QUEEN_RAYS, 8, side);
+      slides<CapturesOnly>(list, count, c, QUEEN_STEPS, 8, side);
       break;
     case W_BISHOP:
     case B_BISHOP:
-      slides<CapturesOnly>(list, count, c, BISHOP_RAYS, 4, side);
+      slides<CapturesOnly>(list, count, c, DIAGONAL_STEPS, 4, side);
       break;
     default:
       break;

@@ -12,53 +12,18 @@ int64_t perft_nodes = 0;
 
 namespace {
 
-constexpr int QUEEN_LINES[8] = {13, -13, 11, -11, 12, -12, 1, -1};
-
-// The mover's pieces that shield their king from an enemy slider, each with
-// the direction from the king towards it. Such a piece may only move along
-// that line; every other piece but the king can go anywhere it is generated
-// to, unless the king is in check.
-struct Pins {
-  int count = 0;
-  int cell[8];
-  int dir[8];
-  Pins(int king, int side) {
-    const int32_t* cells = pos.cells;
-    for (int i = 0; i < 8; i++) {
-      const int d = QUEEN_LINES[i];
-      int c = king + d;
-      while (cells[c] == EMPTY) c += d;
-      const int32_t own = cells[c];
-      if (!is_piece(own) || (own & 1) != side) continue;
-      int e = c + d;
-      while (cells[e] == EMPTY) e += d;
-      const int32_t p = cells[e];
-      if (!is_piece(p) || (p & 1) == side) continue;
-      const int kind = kind_of(p);
-      const bool slider = kind == QUEEN || kind == (i < 4 ? BISHOP : ROOK);
-      if (!slider) continue;
-      cell[count] = c;
-      dir[count] = d;
-      count++;
-    }
-  }
-};
-
-constexpr int KNIGHT_JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-constexpr int BISHOP_LINES[4] = {13, -13, 11, -11};
-constexpr int ROOK_LINES[4] = {12, -12, 1, -1};
-
 inline bool is_enemy(int32_t code, int side) {
   return code != OFFBOARD && code != EMPTY && (code & 1) != side;
 }
 
-// Legal moves along the rays of a slider; a pinned one keeps to its line.
-inline int64_t slider_count(int c, const int* rays, int n, int side, int pin) {
+// Legal moves along the rays of a slider; a pinned one keeps to its line,
+// which a ray does whole when its first cell does.
+inline int64_t slider_count(int c, const int* rays, int n, int side, int king, int pin) {
   const int32_t* cells = pos.cells;
   int64_t legal = 0;
   for (int i = 0; i < n; i++) {
     const int d = rays[i];
-    if (pin != 0 && d != pin && d != -pin) continue;
+    if (!keeps_pin(king, c + d, pin)) continue;
     int to = c + d;
     while (cells[to] == EMPTY) {
       legal++;
@@ -69,9 +34,9 @@ inline int64_t slider_count(int c, const int* rays, int n, int side, int pin) {
   return legal;
 }
 
-// One side's pieces sorted by kind. They are gathered without a branch per slot: the colours of
-// the slots alternate too irregularly for branches to be guessed well, and
-// the order of a count does not matter. Cell 0 holds OFFBOARD, kind 0.
+// One side's pieces sorted by kind. They are gathered without a branch per
+// slot: the colours of the slots alternate too irregularly for branches to be
+// guessed well, and the order of a count does not matter. Cell 0 holds OFFBOARD, kind 0.
 struct Army {
   int by_kind[8][32];
   int found[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -88,20 +53,15 @@ struct Army {
 };
 
 // Legal moves of the side to move, which is not in check, counted by the
-// generator's rules without writing a list. army holds its pieces; the one
-// on cell taken, if any, has just been captured.
+// generator's rules without writing a list; legality is the board's own
+// (the pins, keeps_pin and legal_before_move of attacks.h). army holds its
+// pieces; the one on cell taken, if any, has just been captured.
 int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Army& army,
                                  int taken) {
   const int32_t* cells = pos.cells;
-  const int enemy = side ^ 1;
   // Whether a target cell can be entered: empty or the enemy's.
   auto open = [side](int32_t code) {
     return code == EMPTY || (is_piece(code) && (code & 1) != side);
-  };
-  auto pin_of = [&pins](int c) {
-    for (int i = 0; i < pins.count; i++)
-      if (pins.cell[i] == c) return pins.dir[i];
-    return 0;
   };
   int64_t legal = 0;
 
@@ -111,9 +71,8 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
   for (int k = 0; k < army.found[PAWN]; k++) {
     const int c = army.by_kind[PAWN][k];
     if (c == taken) continue;
-    const int pin = pin_of(c);
-    // A pinned piece's move is legal when its target stays on the pin line.
-    auto on_line = [&](int to) { return pin == 0 || line_direction(king, to) == pin; };
+    const int pin = pins.of(c);
+    auto on_line = [&](int to) { return keeps_pin(king, to, pin); };
     const bool home = on_rank(c, pawn_home_rank(side));
     const int per_move = on_rank(c, pawn_last_step_rank(side)) ? 4 : 1;
     if (cells[c + up] == EMPTY) {
@@ -137,8 +96,8 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
   }
   for (int k = 0; k < army.found[KNIGHT]; k++) {
     const int c = army.by_kind[KNIGHT][k];
-    if (c == taken || pin_of(c) != 0) continue;  // a pinned knight always leaves its line
-    for (int d : KNIGHT_JUMPS) legal += open(cells[c + d]);
+    if (c == taken || pins.of(c) != 0) continue;  // a pinned knight always leaves its line
+    for (int d : KNIGHT_STEPS) legal += open(cells[c + d]);
   }
   struct Slider {
     int kind;
@@ -146,18 +105,28 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
     int rays_count;
   };
   static constexpr Slider SLIDERS[3] = {
-      {BISHOP, BISHOP_LINES, 4}, {ROOK, ROOK_LINES, 4}, {QUEEN, QUEEN_LINES, 8}};
+      {BISHOP, DIAGONAL_STEPS, 4}, {ROOK, LINE_STEPS, 4}, {QUEEN, QUEEN_STEPS, 8}};
   for (const Slider& sl : SLIDERS) {
     for (int k = 0; k < army.found[sl.kind]; k++) {
       const int c = army.by_kind[sl.kind][k];
-      if (c != taken) legal += slider_count(c, sl.rays, sl.rays_count, side, pin_of(c));
+      if (c != taken) legal += slider_count(c, sl.rays, sl.rays_count, side, king, pins.of(c));
     }
   }
 
   for (int k = 0; k < army.found[KING]; k++) {
     const int c = army.by_kind[KING][k];
-    for (int d : QUEEN_LINES)
-      if (open(cells[c + d]) && !attacked_by(c + d, enemy)) legal++;
+    for (int d : QUEEN_STEPS) {
+      const int32_t target = cells[c + d];
+      if (!open(target)) continue;
+      const Move m{0,
+                   static_cast<uint8_t>(c),
+                   static_cast<uint8_t>(c + d),
+                   static_cast<uint8_t>(target),
+                   0,
+                   0,
+                   0};
+      legal += legal_before_move(m, king, false);
+    }
     // Castling, as the generator gives it, tested as the move itself.
     if (c == CASTLINGS[king_side_castle(side)].king_from && pos.touches[c] == 0) {
       Move castles[2];

@@ -51,6 +51,13 @@ enum NamedCell : int {
 };
 // clang-format on
 
+// Steps on the mailbox, in the order the generator tries them: the four
+// diagonals, then the four lines; and the knight's jumps.
+constexpr int DIAGONAL_STEPS[4] = {13, -13, 11, -11};
+constexpr int LINE_STEPS[4] = {12, -12, 1, -1};
+constexpr int QUEEN_STEPS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
+constexpr int KNIGHT_STEPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+
 // Whether a playing cell lies on rank r (0..7).
 constexpr bool on_rank(int cell, int r) { return cell >= cell_of(0, r) && cell <= cell_of(7, r); }
 
