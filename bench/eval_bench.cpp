@@ -1,12 +1,10 @@
-// Speed of evaluate over fixed middlegame and endgame positions, with the
-// generation of the same positions' moves beside it as a reference figure
-// measured in the same run.
+// Speed of evaluate over fixed middlegame and endgame positions;
+// BM_BoardGenerate (perft_bench.cpp) gives move generation for reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/movegen.h"
 #include "board/position.h"
 #include "eval/eval.h"
 #include "fen.h"
@@ -62,29 +60,10 @@ void evaluate_set(benchmark::State& state, const BenchPosition (&set)[N], int lo
   state.SetItemsProcessed(state.iterations());
 }
 
-template <size_t N>
-void generate_set(benchmark::State& state, const BenchPosition (&set)[N]) {
-  const BenchPosition& p = set[state.range(0)];
-  set_up(p);
-  state.SetLabel(p.name);
-  MoveList list;
-  for (auto _ : state) {
-    list.count = 0;
-    generate_moves(list.moves, list.count);
-    benchmark::DoNotOptimize(list.count);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
 void BM_EvaluateMiddlegame(benchmark::State& state) {
   evaluate_set(state, middlegame_positions, 5, 11);
 }
 void BM_EvaluateEndgame(benchmark::State& state) { evaluate_set(state, endgame_positions, 0, 4); }
-void BM_GenerateMovesMiddlegame(benchmark::State& state) {
-  generate_set(state, middlegame_positions);
-}
-void BM_GenerateMovesEndgame(benchmark::State& state) { generate_set(state, endgame_positions); }
 
 constexpr int SET_SIZE = 5;
 static_assert(sizeof middlegame_positions / sizeof middlegame_positions[0] == SET_SIZE);
@@ -94,5 +73,3 @@ static_assert(sizeof endgame_positions / sizeof endgame_positions[0] == SET_SIZE
 
 BENCHMARK(BM_EvaluateMiddlegame)->DenseRange(0, SET_SIZE - 1);
 BENCHMARK(BM_EvaluateEndgame)->DenseRange(0, SET_SIZE - 1);
-BENCHMARK(BM_GenerateMovesMiddlegame)->DenseRange(0, SET_SIZE - 1);
-BENCHMARK(BM_GenerateMovesEndgame)->DenseRange(0, SET_SIZE - 1);

@@ -1,5 +1,5 @@
-// Cost of the per-node ordering work and of the per-search table clearing,
-// beside move generation of the same position as the reference.
+// Cost of the per-node ordering work and of the per-search table clearing;
+// BM_BoardGenerate (perft_bench.cpp) gives move generation for reference.
 #include <benchmark/benchmark.h>
 
 #include "board/movegen.h"
@@ -28,16 +28,6 @@ void set_up(benchmark::State& state) {
   tables.killer2[3] = list.moves[list.count / 3];
   for (int i = 0; i < list.count; i += 3) add_history(list.moves[i], 40 + i);
 }
-
-void BM_GenerateMoves(benchmark::State& state) {
-  set_up(state);
-  for (auto _ : state) {
-    MoveList list;
-    generate_moves(list.moves, list.count);
-    benchmark::DoNotOptimize(list.count);
-  }
-}
-BENCHMARK(BM_GenerateMoves);
 
 void BM_ScoreAndTakeFirst(benchmark::State& state) {
   set_up(state);

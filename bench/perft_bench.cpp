@@ -45,18 +45,27 @@ namespace {
 constexpr const char* MIDDLEGAME =
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
+// Positions for move generation: a crowded middlegame, a quiet one and an
+// endgame; argument 1 generates captures only, as the quiescence search does.
+constexpr const char* GENERATE_FENS[3] = {
+    MIDDLEGAME,
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8",
+    "8/5pk1/6p1/R6p/7P/6P1/r4PK1/8 w - - 0 45",
+};
+
 // The search's share of the work at each node: generation alone, and each
 // move made, tested and taken back.
-void BM_BoardGenerateMiddlegame(benchmark::State& state) {
-  if (!set_position_from_fen(MIDDLEGAME)) return state.SkipWithError("bad FEN");
+void BM_BoardGenerate(benchmark::State& state) {
+  if (!set_position_from_fen(GENERATE_FENS[state.range(0)])) return state.SkipWithError("bad FEN");
+  const bool captures_only = state.range(1) != 0;
   for (auto _ : state) {
     MoveList list;
-    generate_moves(list.moves, list.count);
+    generate_moves(list.moves, list.count, captures_only);
     benchmark::DoNotOptimize(list.count);
     benchmark::DoNotOptimize(list.moves[0]);
   }
 }
-BENCHMARK(BM_BoardGenerateMiddlegame);
+BENCHMARK(BM_BoardGenerate)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 void BM_BoardMakeTestUndoEveryMove(benchmark::State& state) {
   if (!set_position_from_fen(MIDDLEGAME)) return state.SkipWithError("bad FEN");

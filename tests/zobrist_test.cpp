@@ -43,7 +43,7 @@ struct ReferenceLcg {
 };
 
 struct ReferenceTables {
-  HashKey piece[14][BOARD_CELLS]{};
+  HashKey piece[PIECE_CODE_COUNT][BOARD_CELLS]{};
   HashKey ep[BOARD_CELLS]{};
   HashKey wk[2], wq[2], bk[2], bq[2], side[2];
   ReferenceTables() {

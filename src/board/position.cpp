@@ -64,8 +64,8 @@ void rebuild_occupants() {
 namespace {
 
 const char* piece_text(int32_t code) {
-  static const char* const texts[14] = {"  ", " P", "*P", " N", "*N", " K", "*K",
-                                        " R", "*R", " Q", "*Q", " B", "*B", "  "};
+  static const char* const texts[PIECE_CODE_COUNT] = {"  ", " P", "*P", " N", "*N", " K", "*K",
+                                                      " R", "*R", " Q", "*Q", " B", "*B", "  "};
   return (code >= 0 && code <= 13) ? texts[code] : "??";
 }
 

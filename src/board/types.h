@@ -23,6 +23,8 @@ enum PieceCode : int32_t {
   EMPTY = 13,
 };
 
+constexpr int PIECE_CODE_COUNT = EMPTY + 1;  // rows of tables indexed by piece code
+
 constexpr int32_t WHITE = 1;
 constexpr int32_t BLACK = 0;
 

@@ -9,31 +9,6 @@ int piece_slots() {
   return count > 32 ? 32 : count;
 }
 
-void build_pawn_files(PawnFiles& files) {
-  for (int i = 0; i < PAWN_FILES; ++i) {
-    files.white_count[i] = 0;
-    files.black_count[i] = 0;
-    files.white_rear[i] = 7;
-    files.black_rear[i] = 2;
-  }
-  const int slots = piece_slots();
-  for (int slot = 1; slot <= slots; ++slot) {
-    const int32_t cell = pos.occupants[slot];
-    if (!evaluable_cell(cell)) continue;
-    const int32_t piece = pos.cells[cell];
-    if (piece != W_PAWN && piece != B_PAWN) continue;
-    const int i = file_index(cell) + 1;
-    const int n = rank_number(cell);
-    if (piece == W_PAWN) {
-      ++files.white_count[i];
-      if (n < files.white_rear[i]) files.white_rear[i] = n;
-    } else {
-      ++files.black_count[i];
-      if (n > files.black_rear[i]) files.black_rear[i] = n;
-    }
-  }
-}
-
 namespace {
 
 constexpr PawnFiles EMPTY_FILES = {

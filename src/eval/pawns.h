@@ -57,9 +57,6 @@ inline bool evaluable_cell(int32_t cell) {
 // Number of piece-list slots to walk: occupant_count, kept within the list.
 int piece_slots();
 
-// Fills the summary from the pawns of the piece list.
-void build_pawn_files(PawnFiles& files);
-
 // The pieces of the piece list that an evaluation visits: those on cells of
 // the playing area, pawns of each colour apart and the other pieces with
 // their codes, each list in slot order.
@@ -73,8 +70,8 @@ struct PlacedPieces {
   int other_count;
 };
 
-// Fills the summary as build_pawn_files does and sorts the pieces, in one
-// walk of the piece list.
+// Fills the pawn summary from the pawns of the piece list and sorts the
+// pieces, in one walk of the piece list.
 void gather_pieces(PawnFiles& files, PlacedPieces& placed);
 
 // Pawn tests for a pawn of the colour on file f, rank number n.

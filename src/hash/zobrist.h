@@ -7,9 +7,10 @@
 #include "board/types.h"
 
 struct ZobristKeys {
-  HashKey zkey_piece[14][BOARD_CELLS];  // piece code x cell; rows OFFBOARD and EMPTY are zero
-  HashKey zkey_ep[BOARD_CELLS];         // en-passant target cell; entry 0 is zero
-  HashKey zkey_wk[2];                   // index 1: White's king-side right kept
+  HashKey zkey_piece[PIECE_CODE_COUNT]
+                    [BOARD_CELLS];  // piece code x cell; rows OFFBOARD and EMPTY are zero
+  HashKey zkey_ep[BOARD_CELLS];     // en-passant target cell; entry 0 is zero
+  HashKey zkey_wk[2];               // index 1: White's king-side right kept
   HashKey zkey_wq[2];
   HashKey zkey_bk[2];
   HashKey zkey_bq[2];

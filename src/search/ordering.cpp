@@ -13,6 +13,12 @@ constexpr int32_t HASH_BONUS = 1001000;
 constexpr int32_t HASH_BONUS_ON_PV = 990000;
 constexpr int32_t PV_BONUS = 1000000;
 constexpr int32_t CAPTURE_BASE = 1000;
+// Bonuses of the three killers of a ply, best first.
+constexpr int32_t KILLER1_BONUS = 1000;
+constexpr int32_t KILLER2_BONUS = 500;
+constexpr int32_t KILLER3_BONUS = 250;
+// History counts are shifted right by the iteration, at most this far.
+constexpr int MAX_HISTORY_SHIFT = 31;
 
 // History counts stop here, well below the point where a shifted count plus
 // the other bonuses could overflow a score.
@@ -43,7 +49,7 @@ void score_moves(const Move* moves, int32_t* scores, int count, const Move& hash
   const uint32_t hash_key = key_or_none(hash_move);
   int shift = search.iteration;
   if (shift < 0) shift = 0;
-  if (shift > 31) shift = 31;
+  if (shift > MAX_HISTORY_SHIFT) shift = MAX_HISTORY_SHIFT;
   const int32_t hash_bonus = follow_pv ? HASH_BONUS_ON_PV : HASH_BONUS;
 
   for (int i = 0; i < count; ++i) {
@@ -60,11 +66,11 @@ void score_moves(const Move* moves, int32_t* scores, int count, const Move& hash
     }
     score += tables.history_table[m.from][m.to] >> shift;
     if (key == k1)
-      score += 1000;
+      score += KILLER1_BONUS;
     else if (key == k2)
-      score += 500;
+      score += KILLER2_BONUS;
     else if (key == k3)
-      score += 250;
+      score += KILLER3_BONUS;
     scores[i] = score;
   }
 }

@@ -17,7 +17,8 @@ constexpr int PLY_CAPACITY = 1000;
 constexpr int32_t KILLER_EMPTY = -1000000;  // killer score of an empty slot
 
 // Ordering value of each piece code; kings and empty cells count 0.
-constexpr int32_t order_value[14] = {0, 100, 100, 310, 310, 0, 0, 500, 500, 955, 955, 325, 325, 0};
+constexpr int32_t order_value[PIECE_CODE_COUNT] = {0,   100, 100, 310, 310, 0,   0,
+                                                   500, 500, 955, 955, 325, 325, 0};
 
 struct SearchTables {
   // Row p: the best line found by the node at ply p, columns p..pv_length[p]-1.
