@@ -222,8 +222,10 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
           cut_short = true;
           break;
         }
+        // The piece list is left with the holes of captured pieces, as in a
+        // line of the search: the keys do not depend on its order, and move
+        // generation passes over the holes more cheaply than a rebuild.
         play_move(move, 0);
-        rebuild_occupants();
         if (pos.key_history_len > max_ply)
           recording = false;
         else

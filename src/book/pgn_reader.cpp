@@ -200,16 +200,18 @@ void PgnReader::read_word(int first) {
   word_[length++] = static_cast<char>(first);
   if (first != ')') {
     for (;;) {
+      // The word's characters straight from the buffer, while it lasts.
+      while (pos_ < len_ && class_of(buffer_[pos_]) == PLAIN) {
+        if (length < PGN_WORD_CAPACITY - 1)
+          word_[length++] = static_cast<char>(buffer_[pos_]);
+        else
+          word_overlong_ = true;
+        ++pos_;
+      }
+      if (pos_ < len_) break;  // a delimiter ends the word and is read next
       const int c = next_char();
       if (c == EOF) break;
-      if (class_of(c) != PLAIN) {
-        --pos_;  // the delimiter is read next
-        break;
-      }
-      if (length < PGN_WORD_CAPACITY - 1)
-        word_[length++] = static_cast<char>(c);
-      else
-        word_overlong_ = true;
+      --pos_;
     }
   }
   word_[length] = '\0';
@@ -218,6 +220,11 @@ void PgnReader::read_word(int first) {
 
 PgnItem PgnReader::next() {
   for (;;) {
+    // Blanks within a line take the short way.
+    while (pos_ < len_ && (buffer_[pos_] == ' ' || buffer_[pos_] == '\t')) {
+      ++pos_;
+      line_start_ = false;
+    }
     const int c = next_char();
     if (c == EOF) return PgnItem::end;
     const bool at_start = line_start_;
