@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -23,8 +24,7 @@ double now_seconds() {
 }  // namespace
 
 ProcessResult run_process(const std::string& binary, const std::vector<std::string>& args,
-                          const std::string& input, const std::string& dir,
-                          int timeout_seconds) {
+                          const std::string& input, const std::string& dir, int timeout_seconds) {
   ProcessResult result;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return result;
@@ -63,9 +63,18 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
     pollfd fds[3];
     int n = 0;
     int out_i = -1, err_i = -1, in_i = -1;
-    if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_i = n++; }
-    if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_i = n++; }
-    if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_i = n++; }
+    if (out_open) {
+      fds[n] = {out_pipe[0], POLLIN, 0};
+      out_i = n++;
+    }
+    if (err_open) {
+      fds[n] = {err_pipe[0], POLLIN, 0};
+      err_i = n++;
+    }
+    if (in_fd >= 0) {
+      fds[n] = {in_fd, POLLOUT, 0};
+      in_i = n++;
+    }
     int left_ms = static_cast<int>((deadline - now_seconds()) * 1000);
     if (left_ms <= 0) {
       kill(pid, SIGKILL);
@@ -77,11 +86,17 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
     char buf[65536];
     if (out_i >= 0 && (fds[out_i].revents & (POLLIN | POLLHUP))) {
       ssize_t k = read(out_pipe[0], buf, sizeof buf);
-      if (k > 0) result.out.append(buf, k); else out_open = false;
+      if (k > 0)
+        result.out.append(buf, k);
+      else
+        out_open = false;
     }
     if (err_i >= 0 && (fds[err_i].revents & (POLLIN | POLLHUP))) {
       ssize_t k = read(err_pipe[0], buf, sizeof buf);
-      if (k > 0) result.err.append(buf, k); else err_open = false;
+      if (k > 0)
+        result.err.append(buf, k);
+      else
+        err_open = false;
     }
     if (in_i >= 0 && (fds[in_i].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t k = write(in_fd, input.data() + written, input.size() - written);
@@ -98,11 +113,36 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
   close(err_pipe[0]);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  if (killed) result.status = 128 + SIGKILL;
-  else if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  else if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  if (killed)
+    result.status = 128 + SIGKILL;
+  else if (WIFEXITED(wstatus))
+    result.status = WEXITSTATUS(wstatus);
+  else if (WIFSIGNALED(wstatus))
+    result.status = 128 + WTERMSIG(wstatus);
   return result;
 }
+
+namespace {
+
+// Directories made by make_temp_dir in this process, removed when it exits.
+struct TempDirs {
+  pid_t owner = getpid();  // a forked child that calls exit leaves them alone
+  std::vector<std::string> paths;
+  ~TempDirs() {
+    if (getpid() != owner) return;
+    for (const std::string& p : paths) {
+      std::error_code ignored;
+      std::filesystem::remove_all(p, ignored);
+    }
+  }
+};
+
+TempDirs& temp_dirs() {
+  static TempDirs dirs;
+  return dirs;
+}
+
+}  // namespace
 
 std::string make_temp_dir() {
   const char* base = getenv("TMPDIR");
@@ -110,6 +150,7 @@ std::string make_temp_dir() {
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) return "";
+  temp_dirs().paths.push_back(buf.data());
   return buf.data();
 }
 

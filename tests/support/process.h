@@ -17,7 +17,8 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
                           const std::string& input, const std::string& dir,
                           int timeout_seconds = 120);
 
-// A fresh empty directory under the system's temporary directory.
+// A fresh empty directory under the system's temporary directory; it and
+// everything in it are removed when the test process exits.
 std::string make_temp_dir();
 
 // Whole contents of a file ("" when it cannot be read).
