@@ -86,8 +86,7 @@ class MakeMove : public ::testing::Test {
   int made = 0;
   // Makes a generated move as the search does (no rebuild), keeping it in line.
   void make(const char* text) {
-    ASSERT_TRUE(generated_move(text, line[made])) << text;
-    play_move(line, made);
+    ASSERT_TRUE(play_generated(text, line[made])) << text;
     ++made;
   }
 };

@@ -575,9 +575,7 @@ TEST(EngineMatchTest, TwoEnginesPlayAWholeGameInXboardMode) {
     Move played;
     ASSERT_TRUE(find_coord_move(text.c_str(), played))
         << "illegal move " << text << " at ply " << plies;
-    Move entry[1] = {played};
-    play_move(entry, 0);
-    rebuild_occupants();
+    ASSERT_TRUE(play_game_move(text.c_str()));
     ++plies;
     other->send(text + "\n");
     std::swap(mover, other);

@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board_util.h"
 #include "fen.h"
 
 namespace {
@@ -139,36 +140,20 @@ void new_game() {
   setup_new_game();
 }
 
-// Plays a legal move given in coordinate text; the search raises cur_ply
-// after it, the game does not.
-void play(const char* text, bool in_search) {
-  MoveList list;
-  generate_moves(list.moves, list.count);
-  for (int i = 0; i < list.count; ++i) {
-    char buffer[8];
-    coord_text(list.moves[i], buffer);
-    if (std::strcmp(buffer, text) != 0) continue;
-    play_move(list.moves, i);
-    if (in_search) ++pos.cur_ply;
-    return;
-  }
-  FAIL() << "no move " << text;
-}
-
 TEST(Repetition, KnightsOutAndBackInTheSearch) {
   new_game();
-  play("b1c3", false);  // the game so far; the root follows
-  play("b8c6", false);
+  ASSERT_TRUE(play_game_move("b1c3"));  // the game so far; the root follows
+  ASSERT_TRUE(play_game_move("b8c6"));
   pos.cur_ply = 1;
   const char* line[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   const bool expected[] = {false, false, false, true};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(line[i]);
-    play(line[i], true);
+    ASSERT_TRUE(play_in_line(line[i]));
     EXPECT_EQ(repeated_position(), expected[i]);
   }
   // Out and back once more stays a repetition of the root.
-  for (const char* text : {"g1h3", "g8h6", "h3g1", "h6g8"}) play(text, true);
+  for (const char* text : {"g1h3", "g8h6", "h3g1", "h6g8"}) ASSERT_TRUE(play_in_line(text));
   EXPECT_TRUE(repeated_position());
 }
 
@@ -180,7 +165,7 @@ TEST(Repetition, KnightsOutAndBackInTheGame) {
     const char* round[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int time = 1; time <= 2; ++time) {
       for (int i = 0; i < 4; ++i) {
-        play(round[i], false);
+        ASSERT_TRUE(play_game_move(round[i]));
         // Only completing the second round makes the third occurrence.
         EXPECT_EQ(repeated_position(), time == 2 && i == 3) << round[i] << " round " << time;
       }

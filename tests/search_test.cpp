@@ -52,16 +52,6 @@ void fresh_search(const char* fen) {
 // Whether the table holds an entry for key.
 bool table_has(const HashKey& key) { return tt.tt_table[key.low & tt.tt_mask].key == key; }
 
-// Plays a generated move inside a search line: no rebuild, cur_ply raised.
-void play_in_line(const char* text) {
-  static Move line[64];
-  static int used = 0;
-  Move& m = line[used++ % 64];
-  ASSERT_TRUE(generated_move(text, m)) << text;
-  play_move(&m, 0);
-  ++pos.cur_ply;
-}
-
 // ---------------------------------------------------------------------------
 // Signatures: a fixed number of iterations gives a fixed move, score and node
 // count. Any change of behaviour in the search, the ordering, the table or
@@ -243,7 +233,7 @@ TEST(AlphaBetaTest, RepetitionIsTestedBeforeTheTable) {
   for (const Case& c : cases) {
     fresh_search(START);
     pos.cur_ply = 1;
-    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play_in_line(m);
+    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) ASSERT_TRUE(play_in_line(m)) << m;
     pos.quiet_plies = c.quiet_plies;
     tt_store(10, 555, BOUND_EXACT, NULL_MOVE);
     EXPECT_EQ(alpha_beta(-SCORE_INF, SCORE_INF, 2, true), c.expected) << c.quiet_plies;
@@ -548,10 +538,10 @@ TEST(TtWalkPvTest, RefillsTheVariationFromTheTable) {
   Move e4, e5, nf3;
   ASSERT_TRUE(generated_move("e2e4", e4));
   tt_store(3, 10, BOUND_EXACT, e4);
-  play_in_line("e2e4");
+  ASSERT_TRUE(play_in_line("e2e4"));
   ASSERT_TRUE(generated_move("e7e5", e5));
   tt_store(2, 10, BOUND_UPPER, e5);  // depth and bound play no part
-  play_in_line("e7e5");
+  ASSERT_TRUE(play_in_line("e7e5"));
   ASSERT_TRUE(generated_move("g1f3", nf3));
   // A move the position does not have ends the walk.
   Move stray = nf3;

@@ -52,13 +52,30 @@ inline bool generated_move(const char* text, Move& move) {
   return false;
 }
 
-// Plays a generated move as the game does: a one-entry list, then the piece
-// list rebuilt. False when no generated move has that text.
+// Plays the generated move named text (legal or not) from kept, which holds
+// it afterwards, captured_slot included, for undo_move. False when no
+// generated move has that text.
+inline bool play_generated(const char* text, Move& kept) {
+  if (!generated_move(text, kept)) return false;
+  play_move(&kept, 0);
+  return true;
+}
+
+// Plays a generated move as the game does: then the piece list is rebuilt.
 inline bool play_game_move(const char* text) {
-  Move m[1];
-  if (!generated_move(text, m[0])) return false;
-  play_move(m, 0);
+  Move m;
+  if (!play_generated(text, m)) return false;
   rebuild_occupants();
+  return true;
+}
+
+// Plays a generated move inside a search line: no rebuild, cur_ply raised.
+// The moves are kept in a ring of 64 for undo_move.
+inline bool play_in_line(const char* text) {
+  static Move line[64];
+  static int used = 0;
+  if (!play_generated(text, line[used++ % 64])) return false;
+  ++pos.cur_ply;
   return true;
 }
 
