@@ -46,7 +46,15 @@ bool enter_move(const char* line) {
       return true;
     }
   }
-  if (!play_game_move(move)) return true;
+  if (!play_game_move(move)) {
+    // The only refusal is the end of the game at the move limit: a front end
+    // (or the console, unless in force mode) gets the game's result for it.
+    if ((play.xboard_on || !play.manual_mode) && !play.too_long_noted) {
+      play.too_long_noted = true;
+      std::printf("1/2-1/2 {Game too long}\n");
+    }
+    return true;
+  }
   if (console.command_depth > 0) std::printf("%s\n", line);
   if (console.diagram_on) {
     std::printf("\n");

@@ -29,13 +29,15 @@ constexpr int MAX_ST_SECONDS = 1000000;
 
 // The xboard front end's own state.
 struct XboardState {
-  bool editing = false;         // inside edit mode, until "."
-  int32_t edit_colour = WHITE;  // colour of the pieces edit lines place
-  char edit_board[64] = {};     // FEN letters by square a1..h8, '\0' for empty
-  bool analyzing = false;       // analyze mode, until "exit"
-  bool analysis_fresh = false;  // the position has changed since the last analysis search
-  ThinkingLine last{};          // the last thinking line of the analysis, for "."
-  int32_t root_moves = 0;       // legal moves of the analysed position
+  bool editing = false;          // inside edit mode, until "."
+  int32_t edit_colour = WHITE;   // colour of the pieces edit lines place
+  char edit_board[64] = {};      // FEN letters by square a1..h8, '\0' for empty
+  bool analyzing = false;        // analyze mode, until "exit"
+  bool analysis_fresh = false;   // the position has changed since the last analysis search
+  ThinkingLine last{};           // the last thinking line of the analysis, for "."
+  HashKey analysed_key{};        // the position the last analysis search was of
+  int32_t analysed_length = -1;  // and its key_history_len
+  int32_t root_moves = 0;        // legal moves of the analysed position
 };
 
 XboardState xb;
@@ -342,8 +344,12 @@ bool xboard_fallback(const char* line) {
 
 bool xboard_analysis_pass() {
   if (!xb.analyzing) return false;
-  if (!xb.analysis_fresh || input_ahead()) return true;
+  // A move, a takeback, new or setboard gives the analysis a new position.
+  const bool moved = pos.pos_key != xb.analysed_key || pos.key_history_len != xb.analysed_length;
+  if (!(xb.analysis_fresh || moved) || input_ahead()) return true;
   xb.analysis_fresh = false;
+  xb.analysed_key = pos.pos_key;
+  xb.analysed_length = pos.key_history_len;
   xb.last = ThinkingLine{};
   xb.root_moves = count_legal_moves();
   // The analysis must not end the game: a mate or draw it finds is shown,

@@ -133,8 +133,11 @@ int clock_share() {
 }
 
 int cap_budget(int budget) {
-  if (!clocks.clock_known || budget <= 0) return budget;
+  if (!clocks.clock_known) return budget;
   const int share = clock_share();
+  // A period too short for its second a move (40 moves in 30 seconds) leaves
+  // the text no budget at all; the known clock is spread over the period.
+  if (budget <= 0 && clocks.tc_moves > 0) return share / clocks.tc_moves;
   return budget < share ? budget : share;
 }
 

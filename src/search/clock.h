@@ -50,7 +50,8 @@ int budget_time(bool xboard_clocks);
 int clock_share();
 
 // The budget actually given to a move: unchanged while the clock is not
-// known (or when negative), else at most clock_share().
+// known, else at most clock_share(); with a known clock a fixed number of
+// moves whose budget came out at 0 or less gets clock_share() / tc_moves.
 int cap_budget(int budget);
 
 // True when the search must stop: the budget is spent (it is doubled once

@@ -33,7 +33,12 @@ SearchReport& silent_report() { return no_report; }
 
 bool search_must_stop() {
   if (search.clock_in_play && clock_check()) return true;
-  return search.report != nullptr && search.report->stop_requested();
+  // A stop once asked for holds for the rest of the search: the later
+  // iterations end at their first look, as they do while input waits.
+  if (search.stop_asked) return true;
+  if (search.report == nullptr || !search.report->stop_requested()) return false;
+  search.stop_asked = true;
+  return true;
 }
 
 void report_thinking(int score, bool iteration_done) {
@@ -54,6 +59,7 @@ void report_thinking(int score, bool iteration_done) {
 Move iterative_deepening(SearchReport& report) {
   SearchReport* const outer = search.report;
   search.report = &report;
+  search.stop_asked = false;
   search.nodes_searched = 0;
   search.qnodes_searched = 0;
   clocks.may_extend = true;

@@ -48,6 +48,7 @@ struct SearchState {
       MAX_ITERATION;               // deepest iteration; lowered only by fixed-depth searches
   bool clock_in_play = true;       // the clock may stop the search; off for fixed-depth searches
   SearchReport* report = nullptr;  // who started the running search; null: nobody listens
+  bool stop_asked = false;         // the report has stopped the running search
   int32_t fixed_budget = -1;  // centiseconds for the running search (st, movetime); -1: the clock's
   bool xboard_clocks = false;  // the running search's clocks come from xboard (SearchLimits)
 };
