@@ -34,6 +34,16 @@ if [ -n "$warnings" ]; then
   echo "The manual page grelm.6 has warnings." >&2
   exit 1
 fi
+# Every option that --help lists is described in the manual page.
+if command -v groff >/dev/null; then
+  manual="$(groff -man -Tascii -P-cbou "$root/build/grelm.6" 2>/dev/null)"
+  for option in $("$root/build/grelm" --help | grep '^  -' | cut -c3-19 | grep -o -- '--\?[a-z]\+'); do
+    if ! grep -q -e "^ *$option\b" -e "[ ,]$option\b" <<<"$manual"; then
+      echo "The manual page does not describe $option." >&2
+      exit 1
+    fi
+  done
+fi
 # The install under a scratch prefix and, with dpkg-deb, the Debian package.
 "$root/tools/package.sh" "$root/build"
 # A plain configure needs neither test library; asking for the tests without
