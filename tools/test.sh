@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
 # Builds Grelm twice, as a Release build in build/ and with the address and
 # undefined-behaviour sanitizers in build-asan/, and runs every test in both;
-# checks the manual page, a scratch install and the Debian package once.
+# checks the formatting of every C++ file, the manual page, a scratch install
+# and the Debian package once.
 # Exits non-zero when a build or a test fails. GRELM_JOBS sets the parallelism
 # (default: every processor).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${GRELM_JOBS:-$(nproc)}"
 source "$root/tools/ensure_deps.sh"
-grelm_ensure_deps "${GRELM_BUILD_DEPS[@]}" "${GRELM_TEST_DEPS[@]}"
+grelm_ensure_deps "${GRELM_BUILD_DEPS[@]}" "${GRELM_TEST_DEPS[@]}" clang-format
+
+# Every tracked C++ file must match the root .clang-format.
+check_format() {
+  local files=()
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t files < <(git -C "$root" ls-files '*.cpp' '*.h')
+  else
+    mapfile -t files < <(cd "$root" && find src tests bench tools -name '*.cpp' -o -name '*.h')
+  fi
+  if ! (cd "$root" && clang-format --dry-run --Werror "${files[@]}"); then
+    echo "Files above do not match .clang-format; run clang-format -i on them." >&2
+    exit 1
+  fi
+}
+check_format
 
 build_and_test() {
   local dir="$root/$1"
