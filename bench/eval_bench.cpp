@@ -39,7 +39,7 @@ void set_up(const BenchPosition& p) {
     std::fprintf(stderr, "eval_bench: bad FEN: %s\n", p.fen);
     std::exit(1);
   }
-  search.phase_at_root = pos.phase_pieces;
+  eval_root_phase = pos.phase_pieces;
 }
 
 // Aborts when a position has left the phase its set stands for.

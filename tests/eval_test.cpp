@@ -30,7 +30,7 @@ void setup(const char* fen, int castled_white = 0, int castled_black = 0) {
   ASSERT_TRUE(set_position_from_fen(fen)) << fen;
   pos.castled_white = castled_white;
   pos.castled_black = castled_black;
-  search.phase_at_root = pos.phase_pieces;
+  eval_root_phase = pos.phase_pieces;
 }
 
 // Scores of the three evaluators, from the side to move's view.
@@ -204,7 +204,7 @@ TEST(Evaluation, PhaseChoice) {
     SCOPED_TRACE(c.phase_pieces);
     setup("k7/8/4P3/3P4/8/8/8/6K1 w - - 0 1");
     pos.phase_pieces = c.phase_pieces;
-    search.phase_at_root = c.phase_pieces;
+    eval_root_phase = c.phase_pieces;
     EXPECT_EQ(evaluate(), c.expected);
   }
 }
@@ -223,7 +223,7 @@ TEST(Evaluation, ExchangeAdjust) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.phase_pieces << " " << c.phase_at_root << " " << c.score);
     pos.phase_pieces = c.phase_pieces;
-    search.phase_at_root = c.phase_at_root;
+    eval_root_phase = c.phase_at_root;
     EXPECT_EQ(exchange_adjust(c.score), c.expected);
   }
 }
@@ -247,7 +247,7 @@ TEST(Evaluation, ExchangeAdjustInTheEvaluators) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     setup(c.fen);
-    search.phase_at_root = pos.phase_pieces + 1;
+    eval_root_phase = pos.phase_pieces + 1;
     EXPECT_EQ(c.evaluator(), c.expected);
   }
 }
@@ -364,7 +364,7 @@ TEST(Evaluation, ColourSymmetryOverRandomPlay) {
       // Half the games rebuild the piece list as the console does after a
       // game move; the other half keep the search's stale slots.
       if (game % 2 == 0) rebuild_occupants();
-      search.phase_at_root = pos.phase_pieces;  // keeps exchange_adjust out of play
+      eval_root_phase = pos.phase_pieces;  // keeps exchange_adjust out of play
       int scores[4];
       for (int e = 0; e < 4; ++e) scores[e] = evaluators[e]();
       ++by_evaluator[pos.phase_pieces >= 12 ? 0 : pos.phase_pieces >= 5 ? 1 : 2];

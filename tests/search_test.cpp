@@ -46,7 +46,7 @@ void fresh_search(const char* fen) {
   search.on_pv_path = false;
   search.prev_iteration_score = 0;
   search.root_score = 0;
-  search.phase_at_root = pos.phase_pieces;
+  eval_root_phase = pos.phase_pieces;
 }
 
 // Whether the table holds an entry for key.

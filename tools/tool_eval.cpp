@@ -35,7 +35,7 @@ int tool_eval(int argc, char** argv) {
     std::fprintf(stderr, "grelm-tool: bad FEN: %s\n", argv[1]);
     return 2;
   }
-  search.phase_at_root = argc == 3 ? phase : pos.phase_pieces;
+  eval_root_phase = argc == 3 ? phase : pos.phase_pieces;
   std::printf("evaluate %d\n", evaluate());
   std::printf("opening %d\n", eval_opening());
   std::printf("middlegame %d\n", eval_middlegame());

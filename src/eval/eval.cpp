@@ -2,7 +2,8 @@
 #include "eval/eval.h"
 
 #include "board/position.h"
-#include "search/search.h"
+
+int32_t eval_root_phase = 0;
 
 int evaluate() {
   if (pos.phase_pieces >= OPENING_MIN_PIECES) return eval_opening();
@@ -14,7 +15,7 @@ int evaluate() {
 // a side that is behind to avoid it. The threshold is on White's scale both
 // ways, so this step is not colour-symmetric.
 int32_t exchange_adjust(int32_t score) {
-  if (pos.phase_pieces >= search.phase_at_root) return score;
+  if (pos.phase_pieces >= eval_root_phase) return score;
   if (score > 90) return score + 10;
   if (score < 90) return score - 10;
   return score;

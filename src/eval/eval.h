@@ -10,6 +10,10 @@
 constexpr int OPENING_MIN_PIECES = 12;    // 12 or more: the opening evaluator
 constexpr int MIDDLEGAME_MIN_PIECES = 5;  // 5 to 11: the middlegame evaluator; below, the endgame
 
+// phase_pieces at the root of the running search: the search sets it before
+// it evaluates, and exchange_adjust compares the position's phase with it.
+extern int32_t eval_root_phase;
+
 int evaluate();
 int eval_opening();
 int eval_middlegame();

@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "eval/eval.h"
 #include "hash/repetition.h"
 #include "hash/tt.h"
 #include "search/clock.h"
@@ -21,6 +22,7 @@ Move root_search(int alpha, int beta, int depth) {
   }
 
   search.phase_at_root = pos.phase_pieces;
+  eval_root_phase = pos.phase_pieces;
   search.on_pv_path = true;
   tables.pv_length[1] = 1;
   search.out_of_time = false;

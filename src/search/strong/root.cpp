@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "eval/eval.h"
 #include "hash/repetition.h"
 #include "search/clock.h"
 #include "search/ordering.h"
@@ -78,6 +79,7 @@ Move iterate_reporting(int max_depth) {
 
   pos.cur_ply = 1;
   search.phase_at_root = pos.phase_pieces;
+  eval_root_phase = pos.phase_pieces;
   if (repeated_position()) {
     pos.game_result = RESULT_REPETITION;
     search.root_score = 0;
