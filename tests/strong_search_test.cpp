@@ -71,23 +71,23 @@ TEST_P(StrongSignatureTest, FixedDepthGivesFixedResult) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, StrongSignatureTest,
     ::testing::Values(
-        Signature{"Opening", START, 10, "g1f3", 17, 27010, 0},
+        Signature{"Opening", START, 10, "d2d3", 4, 26912, 0},
         Signature{"Middlegame",
                   "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 8, "e2a6",
-                  -177, 36537, 0},
+                  -95, 23949, 0},
         Signature{"QueensGambit",
-                  "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 10, "f1e2",
-                  -215, 21379, 0},
-        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4f4", -5, 27112,
+                  "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 10, "c4d5",
+                  -229, 26839, 0},
+        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4f4", -2, 31309,
                   0},
         // A mate in one at the root announces the result with the move; a
         // mate in two comes back as a mate score with the result still open.
         Signature{"BackRankMateInOne", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, "d1d8", 999998,
-                  86, 3},
-        Signature{"QueenMateInTwo", "3k4/8/3K4/8/8/8/8/2Q5 w - - 0 1", 6, "c1c7", 999996, 235, 0},
+                  87, 3},
+        Signature{"QueenMateInTwo", "3k4/8/3K4/8/8/8/8/2Q5 w - - 0 1", 6, "c1c7", 999996, 236, 0},
         // No legal move, or a draw already on the board: no move, no node.
         Signature{"WhiteMated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3,
-                  "xxxx", 0, 0, 2},
+                  "xxxx", -999999, 0, 2},
         Signature{"BlackStalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 3, "xxxx", 0, 0, 1},
         Signature{"FiftyMoves", "4k3/8/8/8/8/8/R7/4K3 w - - 101 80", 3, "xxxx", 0, 0, 4}),
     [](const ::testing::TestParamInfo<Signature>& info) { return std::string(info.param.name); });

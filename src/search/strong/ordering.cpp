@@ -27,7 +27,7 @@ inline bool underpromotion(const Move& m) {
 
 }  // namespace
 
-void order_moves(const Move* moves, int32_t* scores, int32_t* see_out, int count,
+void order_moves(const Move* moves, OrderKey* keys, int32_t* see_out, int count,
                  const Move& table_move, int ply) {
   const int side = pos.to_move;
   const Move& k1 = tables_s.killers[ply][0];
@@ -38,54 +38,42 @@ void order_moves(const Move* moves, int32_t* scores, int32_t* see_out, int count
                            : NULL_MOVE;
   for (int i = 0; i < count; ++i) {
     const Move& m = moves[i];
+    int32_t score;
     see_out[i] = 0;
-    if (moves_equal(m, table_move)) {
-      scores[i] = ORDER_TABLE_MOVE;
-    } else if (!is_quiet(m)) {
+    if (!is_quiet(m)) {
       const int32_t mover = see_value[pos.cells[m.from]];
-      const int gain = see(m);
+      const int32_t victim = see_value[m.captured == EMPTY ? 0 : m.captured];
+      // Taking a piece worth at least the taker never loses: the exchange
+      // is worked out only for the others.
+      const int gain = m.promoted == 0 && victim >= mover ? victim - mover : see(m);
       see_out[i] = gain;
       const int32_t mvv_lva = victim_order(m) - mover / 16;
       if (underpromotion(m) && m.captured == EMPTY)
-        scores[i] = ORDER_BAD_CAPTURE - 1000000;
+        score = ORDER_BAD_CAPTURE - 1000000;
       else if (gain >= 0)
-        scores[i] = ORDER_GOOD_CAPTURE + mvv_lva;
+        score = ORDER_GOOD_CAPTURE + mvv_lva;
       else
-        scores[i] = ORDER_BAD_CAPTURE + mvv_lva;
+        score = ORDER_BAD_CAPTURE + mvv_lva;
+      if (moves_equal(m, table_move)) score = ORDER_TABLE_MOVE;
+    } else if (moves_equal(m, table_move)) {
+      score = ORDER_TABLE_MOVE;
     } else if (moves_equal(m, k1)) {
-      scores[i] = ORDER_KILLER1;
+      score = ORDER_KILLER1;
     } else if (moves_equal(m, k2)) {
-      scores[i] = ORDER_KILLER2;
+      score = ORDER_KILLER2;
     } else if (moves_equal(m, counter)) {
-      scores[i] = ORDER_COUNTER;
+      score = ORDER_COUNTER;
     } else {
-      scores[i] = tables_s.history[side][m.from][m.to];
+      score = tables_s.history[side][m.from][m.to];
     }
+    keys[i] = order_key(score, i);
   }
 }
 
-void order_captures(const Move* moves, int32_t* scores, int count) {
+void order_captures(const Move* moves, OrderKey* keys, int count) {
   for (int i = 0; i < count; ++i) {
     const Move& m = moves[i];
-    scores[i] = victim_order(m) - see_value[pos.cells[m.from]] / 16;
-  }
-}
-
-void select_next(Move* moves, int32_t* scores, int32_t* see_values, int index, int count) {
-  int best = index;
-  for (int i = index + 1; i < count; ++i)
-    if (scores[i] > scores[best]) best = i;
-  if (best == index) return;
-  const Move m = moves[index];
-  moves[index] = moves[best];
-  moves[best] = m;
-  const int32_t s = scores[index];
-  scores[index] = scores[best];
-  scores[best] = s;
-  if (see_values != nullptr) {
-    const int32_t v = see_values[index];
-    see_values[index] = see_values[best];
-    see_values[best] = v;
+    keys[i] = order_key(victim_order(m) - see_value[pos.cells[m.from]] / 16, i);
   }
 }
 

@@ -23,16 +23,48 @@ inline bool moves_equal(const Move& a, const Move& b) {
   return a.from == b.from && a.to == b.to && a.promoted == b.promoted;
 }
 
-// Scores moves[0..count-1] for the node at ply; see_out[i] gets the exchange
-// value of each capture or promotion (0 for quiet moves).
-void order_moves(const Move* moves, int32_t* scores, int32_t* see_out, int count,
+// An ordering key: the move's score above, its index in the move list below,
+// so that of equal scores the earlier move comes first.
+using OrderKey = int64_t;
+inline int key_index(OrderKey key) { return 65535 - static_cast<int>(key & 65535); }
+inline OrderKey order_key(int32_t score, int index) {
+  return static_cast<OrderKey>(score) * 65536 + (65535 - index);
+}
+inline int32_t key_score(OrderKey key) {
+  return static_cast<int32_t>((key - (65535 - key_index(key))) / 65536);
+}
+
+// Fills keys for moves[0..count-1] at the node at ply; see_out[i] gets a
+// lower bound of the exchange value of each capture or promotion, exact
+// where it is negative (0 for quiet moves).
+void order_moves(const Move* moves, OrderKey* keys, int32_t* see_out, int count,
                  const Move& table_move, int ply);
 
-// Scores captures for quiescence: most valuable victim, then least valuable attacker.
-void order_captures(const Move* moves, int32_t* scores, int count);
+// Keys of captures for quiescence: most valuable victim, then least valuable attacker.
+void order_captures(const Move* moves, OrderKey* keys, int count);
 
-// Brings the best-scored move of index..count-1 to index.
-void select_next(Move* moves, int32_t* scores, int32_t* see_values, int index, int count);
+// Brings the greatest key of keys[n..count-1] to n and returns its move's
+// index. Most nodes cut off within the first few moves, so those are
+// selected one at a time; a node that goes on has the rest sorted at once.
+constexpr int SELECTED_FIRST = 3;
+inline int select_next(OrderKey* keys, int n, int count) {
+  if (n == SELECTED_FIRST) {
+    for (int i = n + 1; i < count; ++i) {
+      const OrderKey k = keys[i];
+      int j = i;
+      for (; j > n && keys[j - 1] < k; --j) keys[j] = keys[j - 1];
+      keys[j] = k;
+    }
+  }
+  if (n >= SELECTED_FIRST) return key_index(keys[n]);
+  int best = n;
+  for (int i = n + 1; i < count; ++i)
+    if (keys[i] > keys[best]) best = i;
+  const OrderKey k = keys[best];
+  keys[best] = keys[n];
+  keys[n] = k;
+  return key_index(k);
+}
 
 // After a quiet move cut off at ply: killers, counter-move and history,
 // with a penalty for the quiet moves tried before it.

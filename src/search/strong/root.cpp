@@ -74,6 +74,7 @@ Move iterate_reporting(int max_depth) {
   const bool timed = search_s.timed;
   search_s.stop = false;
   search_s.check_countdown = 1;
+  ++search_s.search_id;
   table_new_search();
   new_search_tables();
 
@@ -90,10 +91,13 @@ Move iterate_reporting(int max_depth) {
   if (pos.key_history_len >= HISTORY_CAPACITY - 2) return NULL_MOVE;
   const int legal = count_legal();
   if (legal == 0) {
-    if (mover_in_check())
+    const bool mated = mover_in_check();
+    if (mated)
       pos.game_result = pos.to_move == WHITE ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
     else
       pos.game_result = RESULT_STALEMATE;
+    // Mated at the root itself, or a draw.
+    search.root_score = mated ? pos.cur_ply - SCORE_INF : 0;
     return NULL_MOVE;
   }
   if (pos.quiet_plies > FIFTY_MOVE_PLIES) {
@@ -103,6 +107,7 @@ Move iterate_reporting(int max_depth) {
     return NULL_MOVE;
   }
 
+  const bool root_in_check = mover_in_check();
   Move best = NULL_MOVE;
   int score = 0;
   for (int depth = 1; depth <= max_depth; ++depth) {
@@ -118,7 +123,7 @@ Move iterate_reporting(int max_depth) {
     }
     int s = 0;
     for (;;) {
-      s = pvs(alpha, beta, depth, false);
+      s = pvs(alpha, beta, depth, false, root_in_check);
       if (search_s.stop) break;
       if (s <= alpha) {
         beta = (alpha + beta) / 2;

@@ -12,6 +12,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "eval/strong_terms.h"
 #include "hash/repetition.h"
 #include "hash/zobrist.h"
 #include "search/clock.h"
@@ -44,6 +45,7 @@ constexpr int LATE_MOVE_DEPTH = 4;
 constexpr int SEE_PRUNE_DEPTH = 4;
 constexpr int SEE_PRUNE_PER_PLY = 100;
 constexpr int DELTA_MARGIN = 200;  // quiescence: a capture must be able to reach alpha
+constexpr int LAZY_MARGIN = 150;   // quiescence: most the strong terms are taken to add
 constexpr int IIR_DEPTH = 4;       // a node without a table move searches one ply less
 
 // Late-move reductions by remaining depth and move number.
@@ -95,6 +97,8 @@ bool has_pieces(int side) {
 // when the move leaves the mover's king in check.
 inline bool make(Move* moves, int index, Undo& undo) {
   undo = make_move(moves, index);
+  // The child probes the table first: its bucket loads during the legality test.
+  table_prefetch();
   if (leaves_king_safe(moves, index)) return true;
   unmake_move(moves, index, undo);
   return false;
@@ -114,7 +118,8 @@ int null_move_search(int beta, int depth) {
   ++pos.cur_ply;
   pos.ep_target = 0;
 
-  const int score = -pvs(-beta, -beta + 1, depth, false);
+  // The side that passed was not in check, so the other side is not either.
+  const int score = -pvs(-beta, -beta + 1, depth, false, false);
 
   --pos.cur_ply;
   pos.to_move = 1 - pos.to_move;
@@ -127,6 +132,33 @@ int null_move_search(int beta, int depth) {
   return score;
 }
 
+// The strong evaluation of the position, from the cache when this search
+// has already worked it out.
+inline EvalSlot& eval_slot() {
+  return tables_s.eval_cache[pos.pos_key.low & (EVAL_CACHE_SLOTS - 1)];
+}
+
+inline bool cached_eval(int& value) {
+  const EvalSlot& slot = eval_slot();
+  if (slot.key != pos.pos_key || slot.search_id != search_s.search_id) return false;
+  value = slot.value;
+  return true;
+}
+
+inline int store_eval(int value) {
+  EvalSlot& slot = eval_slot();
+  slot.key = pos.pos_key;
+  slot.value = value;
+  slot.search_id = search_s.search_id;
+  return value;
+}
+
+inline int static_eval() {
+  int value;
+  if (cached_eval(value)) return value;
+  return store_eval(evaluate_strong());
+}
+
 inline void record_line(int ply, const Move& m) {
   tables_s.pv[ply][ply] = m;
   const int end = tables_s.pv_length[ply + 1];
@@ -136,21 +168,28 @@ inline void record_line(int ply, const Move& m) {
 
 }  // namespace
 
-int qsearch(int alpha, int beta) {
+int qsearch(int alpha, int beta, int qply) {
   const int ply = pos.cur_ply;
   count_node(search.nodes_searched);
   count_node(search.qnodes_searched);
   if (--search_s.check_countdown <= 0) poll_clock();
   if (search_s.stop) return 0;
-  if (line_full(ply)) return evaluate();
+  if (line_full(ply)) return static_eval();
 
-  const bool in_check = mover_in_check();
+  // The first ply below the horizon is never in check (the search extends checks).
+  const bool in_check = qply > 0 && mover_in_check();
   int best;
   int stand = 0;
   if (in_check) {
     best = ply - SCORE_INF;  // mated unless an evasion is found
   } else {
-    stand = evaluate();
+    // The strong terms rarely move a score by more than LAZY_MARGIN, so a
+    // classic score that far above beta stands without them.
+    if (!cached_eval(stand)) {
+      stand = evaluate();
+      if (stand - LAZY_MARGIN >= beta) return stand;
+      stand = store_eval(stand + strong_terms_to_move());
+    }
     if (stand >= beta) return stand;
     if (stand > alpha) alpha = stand;
     best = stand;
@@ -158,15 +197,15 @@ int qsearch(int alpha, int beta) {
 
   // In check every evasion is tried; otherwise captures and promotions only.
   Move moves[MOVE_LIST_CAPACITY];
-  int32_t scores[MOVE_LIST_CAPACITY];
+  OrderKey keys[MOVE_LIST_CAPACITY];
   int32_t count = 0;
   generate_moves(moves, count, !in_check);
-  order_captures(moves, scores, count);
+  order_captures(moves, keys, count);
 
   Undo undo;
   bool any_legal = false;
-  for (int i = 0; i < count; ++i) {
-    select_next(moves, scores, nullptr, i, count);
+  for (int n = 0; n < count; ++n) {
+    const int i = select_next(keys, n, count);
     const Move& m = moves[i];
     if (!in_check) {
       const int victim = see_value[m.captured == EMPTY ? 0 : m.captured];
@@ -175,7 +214,7 @@ int qsearch(int alpha, int beta) {
     }
     if (!make(moves, i, undo)) continue;
     any_legal = true;
-    const int score = -qsearch(-beta, -alpha);
+    const int score = -qsearch(-beta, -alpha, qply + 1);
     unmake_move(moves, i, undo);
     if (search_s.stop) return 0;
     if (score > best) {
@@ -190,20 +229,19 @@ int qsearch(int alpha, int beta) {
   return best;
 }
 
-int pvs(int alpha, int beta, int depth, bool null_ok) {
+int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   const int ply = pos.cur_ply;
   const bool root = ply == 1;
   const bool pv_node = beta - alpha > 1;
   tables_s.pv_length[ply] = ply;
-  const bool in_check = mover_in_check();
-  if (depth <= 0 && !in_check) return qsearch(alpha, beta);
+  if (depth <= 0 && !in_check) return qsearch(alpha, beta, 0);
 
   count_node(search.nodes_searched);
   if (--search_s.check_countdown <= 0) poll_clock();
   if (search_s.stop) return 0;
   if (!root) {
     if (pos.quiet_plies > FIFTY_MOVE_PLIES || repeated_position()) return 0;
-    if (line_full(ply)) return in_check ? 0 : evaluate();
+    if (line_full(ply)) return in_check ? 0 : static_eval();
     // No line from here can beat a mate already found nearer the root.
     if (alpha < ply - SCORE_INF) alpha = ply - SCORE_INF;
     if (beta > SCORE_INF - ply - 1) beta = SCORE_INF - ply - 1;
@@ -220,7 +258,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok) {
 
   int eval = NO_EVAL;
   if (!in_check) {
-    eval = evaluate();
+    eval = static_eval();
     // The table's bound is a better guess than the static evaluation.
     if (hit.found && ((hit.bound == BOUND_LOWER_S && hit.score > eval) ||
                       (hit.bound == BOUND_UPPER_S && hit.score < eval)))
@@ -233,7 +271,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok) {
   if (!pv_node && !in_check && !root) {
     // Razoring: far below alpha, only a capture could help.
     if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN + RAZOR_MARGIN_PER_PLY * depth <= alpha) {
-      const int v = qsearch(alpha, alpha + 1);
+      const int v = qsearch(alpha, alpha + 1, 0);
       if (search_s.stop) return 0;
       if (v <= alpha) return v;
     }
@@ -253,11 +291,11 @@ int pvs(int alpha, int beta, int depth, bool null_ok) {
   if (!move_is_set(table_move) && depth >= IIR_DEPTH) --depth;
 
   Move moves[MOVE_LIST_CAPACITY];
-  int32_t scores[MOVE_LIST_CAPACITY];
+  OrderKey keys[MOVE_LIST_CAPACITY];
   int32_t sees[MOVE_LIST_CAPACITY];
   int32_t count = 0;
   generate_moves(moves, count);
-  order_moves(moves, scores, sees, count, table_move, ply);
+  order_moves(moves, keys, sees, count, table_move, ply);
 
   Move tried[TRIED_CAPACITY];
   int tried_count = 0;
@@ -266,52 +304,56 @@ int pvs(int alpha, int beta, int depth, bool null_ok) {
   Move best_move = NULL_MOVE;
   int legal = 0;
   Undo undo;
+  bool skip_quiets = false;  // the pruning below has ruled out every quiet move left
 
-  for (int i = 0; i < count; ++i) {
-    select_next(moves, scores, sees, i, count);
+  for (int n = 0; n < count; ++n) {
+    const int i = select_next(keys, n, count);
+    const int32_t order = key_score(keys[n]);
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
-    if (!make(moves, i, undo)) continue;
-    ++legal;
-    const bool gives_check = mover_in_check();
 
-    if (!root && !in_check && !gives_check && best > -MATE_BOUND) {
-      bool prune = false;
+    // Near the leaves, once a move has held off a mate: quiet moves stop
+    // after a count or when even a good one could not reach alpha, checks
+    // apart, and captures that lose too much are passed over. All this is
+    // judged before the move is made.
+    if (!root && !in_check && best > -MATE_BOUND) {
       if (quiet) {
-        prune =
-            (depth <= LATE_MOVE_DEPTH && tried_count >= late_move_limit(improving, depth)) ||
-            (depth <= FUTILITY_DEPTH && eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha);
-      } else {
-        prune = depth <= SEE_PRUNE_DEPTH && sees[i] < -SEE_PRUNE_PER_PLY * depth;
-      }
-      if (prune) {
-        unmake_move(moves, i, undo);
+        if (!skip_quiets &&
+            ((depth <= LATE_MOVE_DEPTH && tried_count >= late_move_limit(improving, depth)) ||
+             (depth <= FUTILITY_DEPTH &&
+              eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha)))
+          skip_quiets = true;
+        if (skip_quiets && !may_give_check(moves[i])) continue;
+      } else if (depth <= SEE_PRUNE_DEPTH && sees[i] < -SEE_PRUNE_PER_PLY * depth) {
         continue;
       }
     }
 
+    if (!make(moves, i, undo)) continue;
+    ++legal;
+    const bool gives_check = mover_in_check();
+
     tables_s.played[ply] = moves[i];
     tables_s.played_piece[ply] = piece;
-    table_prefetch();
     const int new_depth = depth - 1;
     int score;
     if (legal == 1) {
-      score = -pvs(-beta, -alpha, new_depth, true);
+      score = -pvs(-beta, -alpha, new_depth, true, gives_check);
     } else {
       int r = 0;
-      const bool bad_capture = !quiet && scores[i] < ORDER_BAD_CAPTURE / 2;
+      const bool bad_capture = !quiet && order < ORDER_BAD_CAPTURE / 2;
       if (depth >= 3 && (quiet || bad_capture) && !in_check && !gives_check) {
         r = reductions.r[depth < 64 ? depth : 63][legal < 64 ? legal : 63];
         if (pv_node) --r;
         if (!improving) ++r;
-        if (quiet && scores[i] >= ORDER_COUNTER) --r;  // killers and the counter-move
+        if (quiet && order >= ORDER_COUNTER) --r;  // killers and the counter-move
         if (quiet) r -= tables_s.history[pos.to_move ^ 1][moves[i].from][moves[i].to] / 6000;
         if (r > new_depth - 1) r = new_depth - 1;
         if (r < 0) r = 0;
       }
-      score = -pvs(-alpha - 1, -alpha, new_depth - r, true);
-      if (score > alpha && r > 0) score = -pvs(-alpha - 1, -alpha, new_depth, true);
-      if (score > alpha && score < beta) score = -pvs(-beta, -alpha, new_depth, true);
+      score = -pvs(-alpha - 1, -alpha, new_depth - r, true, gives_check);
+      if (score > alpha && r > 0) score = -pvs(-alpha - 1, -alpha, new_depth, true, gives_check);
+      if (score > alpha && score < beta) score = -pvs(-beta, -alpha, new_depth, true, gives_check);
     }
     unmake_move(moves, i, undo);
     if (search_s.stop) return 0;

@@ -4,11 +4,14 @@
 namespace strong {
 
 // Principal variation search at ply pos.cur_ply (the root is ply 1) with
-// depth plies left; fail-soft. Unwinds at once, returning 0, once the search
-// is stopped.
-int pvs(int alpha, int beta, int depth, bool null_ok);
+// depth plies left; fail-soft. in_check tells whether the side to move is in
+// check (the parent found it out). Unwinds at once, returning 0, once the
+// search is stopped.
+int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check);
 
-// Captures and promotions that do not lose material, every evasion when in check.
-int qsearch(int alpha, int beta);
+// Captures and promotions that do not lose material, every evasion when in
+// check; qply counts the plies below the horizon (0 at the first, which is
+// never in check).
+int qsearch(int alpha, int beta, int qply);
 
 }  // namespace strong

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "board/attacks.h"
 #include "board/position.h"
 
 namespace strong {
@@ -108,6 +109,67 @@ bool see_at_least(const Move& move, int threshold) {
   // minus the victim.
   if (move.promoted == 0 && victim - see_value[pos.cells[move.from]] >= threshold) return true;
   return see(move) >= threshold;
+}
+
+namespace {
+
+// Whether a piece of this code on cell attacks target along the line d
+// (d = line_direction(cell, target)), the cells between being empty but for
+// skip, which counts as empty.
+bool slides_to(int32_t code, int cell, int target, int d, int skip) {
+  const bool diagonal = d == 11 || d == -11 || d == 13 || d == -13;
+  const bool bishop = code == W_BISHOP || code == B_BISHOP;
+  const bool rook = code == W_ROOK || code == B_ROOK;
+  const bool queen = code == W_QUEEN || code == B_QUEEN;
+  if (!(queen || (diagonal ? bishop : rook))) return false;
+  for (int c = cell + d; c != target; c += d)
+    if (pos.cells[c] != EMPTY && c != skip) return false;
+  return true;
+}
+
+}  // namespace
+
+bool may_give_check(const Move& move) {
+  if (move.castle_kind != 0 || move.ep_capture != 0) return true;
+  const int32_t* cells = pos.cells;
+  const int32_t mover = cells[move.from];
+  const int side = mover & 1;
+  const int king = side == WHITE ? pos.black_king : pos.white_king;
+  const int32_t code = move.promoted != 0 ? move.promoted : mover;
+  const int from = move.from;
+  const int to = move.to;
+
+  // The moved piece from its new cell.
+  switch (code) {
+    case W_PAWN:
+      if (king == to + 11 || king == to + 13) return true;
+      break;
+    case B_PAWN:
+      if (king == to - 11 || king == to - 13) return true;
+      break;
+    case W_KNIGHT:
+    case B_KNIGHT:
+      for (int d : JUMPS)
+        if (to + d == king) return true;
+      break;
+    case W_KING:
+    case B_KING:
+      break;
+    default: {
+      const int d = line_direction(to, king);
+      if (d != 0 && slides_to(code, to, king, d, from)) return true;
+      break;
+    }
+  }
+  // A line through the cell left, from the king out to a slider of the mover's.
+  const int d = line_direction(king, from);
+  if (d == 0 || line_direction(king, to) == d) return false;
+  for (int c = king + d; c != from; c += d)
+    if (cells[c] != EMPTY) return false;
+  int c = from + d;
+  while (cells[c] == EMPTY) c += d;
+  const int32_t behind = cells[c];
+  return is_piece(behind) && (behind & 1) == side && slides_to(behind, c, king, -d, from);
 }
 
 }  // namespace strong

@@ -21,4 +21,10 @@ int see(const Move& move);
 // the victim alone is worth enough.
 bool see_at_least(const Move& move, int threshold);
 
+// Whether a generated move of the side to move would give check, found
+// without making it: a check by the moved piece, or one uncovered along a
+// line by its leaving. Castling and en passant are taken to check, so that
+// no pruning passes them over.
+bool may_give_check(const Move& move);
+
 }  // namespace strong

@@ -17,6 +17,15 @@ constexpr int MAX_DEPTH = 64;  // iterative deepening stops here
 // Scores at least this far from zero are mates.
 constexpr int MATE_BOUND = 1000000 - 1000;
 
+// The evaluations of one search, by position: iterative deepening evaluates
+// the same leaves again at every depth.
+struct EvalSlot {
+  HashKey key;         // position evaluated
+  int32_t value;       // its evaluation, side to move's view
+  uint32_t search_id;  // search that stored it; the evaluation depends on the root
+};
+constexpr int EVAL_CACHE_SLOTS = 1 << 16;
+
 struct StrongTables {
   // Row p: the best line from ply p, columns p..pv_length[p]-1.
   Move pv[MAX_PLY + 2][MAX_PLY + 2];
@@ -32,6 +41,8 @@ struct StrongTables {
   int32_t played_piece[MAX_PLY + 2];
   // Static evaluation of each ply of the line; NO_EVAL when in check.
   int32_t static_eval[MAX_PLY + 2];
+  // Evaluations cached by the low bits of the key.
+  EvalSlot eval_cache[EVAL_CACHE_SLOTS];
 };
 
 constexpr int32_t HISTORY_MAX = 16384;
@@ -46,6 +57,7 @@ struct StrongSearch {
   Move iteration_best{};        // best root move of the iteration under way, if any
   int32_t iteration_score = 0;  // its score
   int32_t last_score = 0;       // score of the last completed iteration
+  uint32_t search_id = 0;       // counts the searches, for the evaluation cache
 };
 
 // Changed by the strong search; cleared by strong_reset (tables) and by each
