@@ -8,8 +8,8 @@ Modes:
            file prompts with odd names, binary bytes, very long lines
   xboard   the same after "xboard" (protocol 1)
   save     a valid save file with a few bytes changed, restored, played on
-  book     a small valid book with records, counts or trailer damaged, used
-           for the engine's opening moves (-book)
+  book     a small valid book (Grelm's own or polyglot) with records, counts,
+           moves or trailer damaged, used for the engine's opening moves
   pgn      game collections with damaged moves, tags, comments and numbers,
            made into a book (-mbook); a book it writes must be well formed
   args     random command lines of options, values and file names
@@ -200,8 +200,58 @@ def damaged_book(rng, base):
     return bytes(data)
 
 
+# Polyglot keys of positions the format's description gives examples for
+# (the initial position, 1. e4, 1. e4 d5, 1. e4 d5 2. e5, 1. e4 d5 2. e5 f5),
+# with moves from each.
+POLYGLOT_MOVES = [
+    (0x0756b94461c50fb0, ["e4d5", "e4e5", "b1c3"]),
+    (0x22a48b5a8e47ff78, ["e5f6", "e1e2", "d2d4"]),
+    (0x463b96181691fc9c, ["e2e4", "d2d4", "g1f3", "c2c4"]),
+    (0x662fafb965db29d4, ["f7f5", "c7c5", "c8f5"]),
+    (0x823c9b50fd114196, ["e7e5", "c7c5", "d7d5"]),
+]
+POLYGLOT_LINE = ["e2e4", "d7d5", "e4e5", "f7f5"]
+
+
+def polyglot_move(text):
+    """A move in polyglot's 16 bits: to file, to row, from file, from row,
+    promotion piece, three bits each."""
+    ff, fr, tf, tr = ord(text[0]) - 97, int(text[1]) - 1, ord(text[2]) - 97, int(text[3]) - 1
+    promotion = " nbrq".index(text[4]) if len(text) > 4 else 0
+    return tf | tr << 3 | ff << 6 | fr << 9 | promotion << 12
+
+
+def damaged_polyglot(rng):
+    entries = [[key, polyglot_move(m), rng.randint(1, 50), 0]
+               for key, moves in POLYGLOT_MOVES for m in moves]
+    for _ in range(rng.randint(0, 3)):
+        e = rng.choice(entries)
+        k = rng.random()
+        if k < 0.3:
+            e[1] = rng.choice([0, 0xFFFF, rng.randrange(1 << 16), polyglot_move("e1h1"),
+                               polyglot_move("a7a8q"), polyglot_move("e2e2")])
+        elif k < 0.5:
+            e[2] = rng.choice([0, 0xFFFF])
+        elif k < 0.6:
+            e[0] = rng.randrange(1 << 64)
+        elif k < 0.7:
+            entries.append(list(e))
+        elif k < 0.8:
+            entries.remove(e)
+            if not entries:
+                break
+    if rng.random() < 0.9:
+        entries.sort(key=lambda e: e[0])
+    data = b"".join(struct.pack(">QHHI", *e) for e in entries)
+    if rng.random() < 0.1:
+        data = data[:rng.randrange(len(data) + 1)]
+    return data
+
+
 def book_input(rng, ctx):
-    name, files = "b.obk", {"b.obk": damaged_book(rng, ctx["book"])}
+    polyglot = rng.random() < 0.3
+    name, files = "b.obk", {"b.obk": damaged_polyglot(rng) if polyglot
+                            else damaged_book(rng, ctx["book"])}
     if rng.random() < 0.05:
         name, files = rng.choice([("adir", {"adir": None}), ("/dev/null", {}), ("missing", {})])
     lines = ["level 100 1 0"]
@@ -209,7 +259,7 @@ def book_input(rng, ctx):
         lines.insert(0, "xboard")
     if rng.random() < 0.2:
         lines.append("style strong")
-    coords = rng.choice(ctx["coords"])
+    coords = POLYGLOT_LINE if polyglot else rng.choice(ctx["coords"])
     k = rng.random()
     if k < 0.4:
         lines += coords[:rng.randint(1, 8)]  # the engine answers each, as Black
