@@ -120,7 +120,9 @@ class Case:
     explains, and an optional check of what the run left behind."""
 
     def __init__(self, stdin=b"", args=(), files=None, allowed=(0,), check=None):
-        self.stdin = stdin if isinstance(stdin, bytes) else stdin.encode("latin-1")
+        if not isinstance(stdin, bytes):
+            stdin = stdin.encode("latin-1", errors="replace")
+        self.stdin = stdin
         self.args = list(args)
         self.files = files or {}
         self.allowed = allowed
@@ -266,8 +268,10 @@ def book_input(rng, ctx):
     elif k < 0.7:
         lines += ["force"] + coords[:rng.randint(0, 12)] + ["force", "go"]
     else:
-        lines += ["new", "go"] + [near_move(rng) for _ in range(rng.randint(0, 3))]
-    lines += rng.sample(["book", "new\ngo", "go", "d", "result 1-0", "force\ngo"], rng.randint(0, 3))
+        lines += ["new", "level 100 1 0", "go"] + [near_move(rng) for _ in range(rng.randint(0, 3))]
+    # A new game brings back the default time control: the level follows it.
+    lines += rng.sample(["book", "new\nlevel 100 1 0\ngo", "go", "d", "result 1-0\nlevel 100 1 0",
+                         "force\ngo"], rng.randint(0, 3))
     # A book without records ends the program with status 1.
     return Case("\n".join(lines) + "\nquit\n", args=["-book", name], files=files, allowed=(0, 1))
 
@@ -310,7 +314,7 @@ def pgn_text(rng, ctx):
     text = "\n".join(games)
     if rng.random() < 0.1:
         text = text[:rng.randrange(len(text) + 1)]
-    return text.encode("latin-1")
+    return text.encode("latin-1", errors="replace")
 
 
 def check_book(directory, proc):
