@@ -4,10 +4,10 @@
 // The reader hands out two kinds of items, tags and words. It passes over
 // white space, {...} comments, ; comments to the end of the line, % escape
 // lines, (...) variations to any depth with all they hold, and a byte-order
-// mark at the start. A word is a run of characters up to white space or one
-// of the characters that open a comment or a variation or a tag; what the
-// word means (a move, a move number, a result, an annotation) is for the
-// caller to decide.
+// mark at the start. A word is a run of characters up to white space, a
+// parenthesis, or a character that opens a comment or a tag; a ")" with no
+// variation open is a word of its own. What a word means (a move, a move
+// number, a result, an annotation) is for the caller to decide.
 #pragma once
 
 #include <cstddef>
