@@ -467,6 +467,8 @@ TEST(Uci, PositionsAndSearches) {
        "info depth 3 "},
       {"moves to go", "position startpos\ngo wtime 2000 btime 2000 movestogo 5\n", "",
        "info depth 3 "},
+      // Only the other side's clock: timed all the same, never an endless search.
+      {"the other clock only", "position startpos\ngo btime 2000\n", "", "info depth 3 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

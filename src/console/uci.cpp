@@ -277,8 +277,10 @@ void go(const std::vector<std::string>& words) {
   limits.use_book = true;
   limits.book = book_pick;
   const bool white = pos.to_move == WHITE;
-  const int64_t own = white ? wtime : btime;
+  int64_t own = white ? wtime : btime;
   const int64_t other = white ? btime : wtime;
+  // Only the other side's clock given: the engine's is taken to be the same.
+  if (own < 0) own = other;
   const bool timed = own >= 0 || movetime >= 0;
   if (own >= 0) {
     clocks.engine_clock = to_centis(own);
