@@ -5,6 +5,7 @@
 // the move limit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "board_util.h"
 #include "console/console.h"
 #include "console/play.h"
+#include "console/xboard.h"
 #include "console_text.h"
 #include "engine_process.h"
 #include "fen.h"
@@ -334,6 +336,21 @@ TEST(ClockShare, BudgetNeverExceedsTheShareOfAKnownClock) {
   }
 }
 
+// Under protocol 2 the protocol's own commands are taken first; the clocks,
+// the time control and the game commands stay the console's.
+TEST(XboardProtocol2, ClockAndGameLinesReachTheConsole) {
+  GlobalStateGuard guard;
+  play.xboard_on = true;
+  play.protocol = 2;
+  for (const char* line : {"time 500", "otim 700", "level 40 0:30 0", "new", "go", "white", "black",
+                           "result 1-0 {White mates}", "quit", "e2e4", "usermove e2e4"})
+    EXPECT_FALSE(xboard_first(line)) << line;
+  for (const char* line :
+       {"easy", "hard", "random", "computer", "name x", "rating 1 2", "ics -", "cores 2",
+        "accepted ping", "rejected san", "hint", "bk", "draw", "variant normal"})
+    EXPECT_TRUE(xboard_first(line)) << line;
+}
+
 TEST(ClockShare, ShortClockCapsTheMove) {
   // 40 moves in 5 minutes with 5 s left: the text's budget is 6.5 s; the
   // share is (500 - 30) / 2 centiseconds.
@@ -347,6 +364,18 @@ TEST(ClockShare, ShortClockCapsTheMove) {
     if (std::regex_match(line, m, thinking)) longest = std::max(longest, std::stoi(m[3]));
   }
   EXPECT_LE(longest, 235 + 100) << r.out;
+}
+
+// The clock given by "time" reaches the budget under protocol 2: with 5 s
+// left the move takes at most 2.35 s, where the period alone would give 6.5 s.
+TEST(ClockShare, TimeCommandReachesTheBudget) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult r =
+      run_session("xboard\nprotover 2\nnew\nlevel 40 5 0\ntime 500\notim 500\nforce\ngo\nquit\n");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(engine_moves(r.out).size(), 1u) << r.out;
+  EXPECT_LT(seconds, 5.0);
 }
 
 // ---------------------------------------------------------------------------

@@ -58,12 +58,23 @@ const char* argument_of(const char* line) {
 // Commands that may wait until the engine has moved: they neither change the
 // game nor need an answer before the move.
 bool harmless_while_thinking(const std::string& line) {
-  static const char* const words[] = {"ping",     "post",   "nopost",   "easy",    "hard",
-                                      "time",     "otim",   "computer", "name",    "rating",
+  static const char* const words[] = {"ping",     "post",   "nopost",   "time",    "otim",
+                                      "easy",     "hard",   "computer", "name",    "rating",
                                       "ics",      "random", "cores",    "egtpath", "accepted",
                                       "rejected", "hint",   "bk",       "draw",    "option"};
   for (const char* w : words)
     if (word_is(line.c_str(), w)) return true;
+  return false;
+}
+
+// Commands this engine understands and has no use for: pondering, names,
+// ratings, offers and the like.
+bool of_no_use(const char* line) {
+  static const char* const words[] = {"easy",     "hard",   "computer", "name",    "rating",
+                                      "ics",      "random", "cores",    "egtpath", "accepted",
+                                      "rejected", "hint",   "bk",       "draw",    "variant"};
+  for (const char* w : words)
+    if (word_is(line, w)) return true;
   return false;
 }
 
@@ -313,9 +324,8 @@ bool xboard_first(const char* line) {
     set_option(args);
   } else if (word_is(line, "usermove")) {
     return false;
-  } else if (harmless_while_thinking(line) || word_is(line, "variant") || word_is(line, "hint") ||
-             word_is(line, "bk") || word_is(line, "accepted") || word_is(line, "rejected")) {
-    // Understood and of no use to this engine: pondering, names, ratings.
+  } else if (of_no_use(line)) {
+    // Understood, and nothing to do.
   } else {
     return false;
   }
