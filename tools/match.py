@@ -138,6 +138,9 @@ def classify(reason):
 # ---------------------------------------------------------------------------
 # Running the games.
 
+def interrupt(number, frame):
+    raise KeyboardInterrupt
+
 class Match:
     def __init__(self, args):
         self.args = args
@@ -298,17 +301,22 @@ class Match:
     def run(self):
         self.time_opts = self.time_options()
         self.verdict = None
+        # A terminated match ends its games and display like an interrupted one.
+        signal.signal(signal.SIGTERM, interrupt)
         self.start_display()
+        pool = concurrent.futures.ThreadPoolExecutor(self.args.concurrency)
         try:
-            with concurrent.futures.ThreadPoolExecutor(self.args.concurrency) as pool:
-                for f in [pool.submit(self.play, i) for i in range(self.args.games)]:
-                    f.result()
+            for f in [pool.submit(self.play, i) for i in range(self.args.games)]:
+                f.result()
         except KeyboardInterrupt:
+            # Games not begun are dropped; those under way are ended.
             self.stop = True
             with self.lock:
                 for proc in self.processes:
                     os.killpg(proc.pid, signal.SIGKILL)
+            print("match stopped", flush=True)
         finally:
+            pool.shutdown(wait=True)
             os.killpg(self.xvfb.pid, signal.SIGTERM)
         self.summary()
 
