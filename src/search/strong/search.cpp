@@ -379,7 +379,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
 
   if (legal == 0) return in_check ? ply - SCORE_INF : 0;
   const int bound = best >= beta ? BOUND_LOWER_S : best > old_alpha ? BOUND_EXACT_S : BOUND_UPPER_S;
-  table_store(ply, depth, best, bound, eval, best_move);
+  table_store(ply, depth, best, bound, best_move);
   return best;
 }
 

@@ -71,7 +71,7 @@ void table_clear() {
 void table_prefetch() { __builtin_prefetch(bucket_of(pos.pos_key)); }
 
 TableHit table_probe(int ply) {
-  TableHit hit{false, 0, 0, 0, 0, NULL_MOVE};
+  TableHit hit{false, 0, 0, 0, NULL_MOVE};
   TableEntry* b = bucket_of(pos.pos_key);
   for (int i = 0; i < BUCKET; ++i) {
     const TableEntry& e = b[i];
@@ -81,13 +81,13 @@ TableHit table_probe(int ply) {
       score -= ply;
     else if (score < -MATE_LINE)
       score += ply;
-    hit = TableHit{true, score, e.eval, e.depth, e.bound & BOUND_MASK, e.move};
+    hit = TableHit{true, score, e.depth, e.bound & BOUND_MASK, e.move};
     return hit;
   }
   return hit;
 }
 
-void table_store(int ply, int depth, int score, int bound, int eval, const Move& move) {
+void table_store(int ply, int depth, int score, int bound, const Move& move) {
   TableEntry* b = bucket_of(pos.pos_key);
   TableEntry* slot = nullptr;
   for (int i = 0; i < BUCKET; ++i)
@@ -107,11 +107,8 @@ void table_store(int ply, int depth, int score, int bound, int eval, const Move&
     score += ply;
   else if (score < -MATE_LINE)
     score -= ply;
-  if (eval > 32767) eval = 32767;
-  if (eval < -32767) eval = -32767;
   slot->key = pos.pos_key;
   slot->score = score;
-  slot->eval = static_cast<int16_t>(eval);
   slot->depth = static_cast<uint8_t>(depth < 0 ? 0 : depth);
   slot->bound = static_cast<uint8_t>(table.generation | (bound & BOUND_MASK));
   slot->move = kept;

@@ -15,20 +15,18 @@ constexpr int BOUND_LOWER_S = 2;  // the score is at least this
 constexpr int BOUND_EXACT_S = 3;
 
 struct TableEntry {
-  HashKey key;     // the whole key of the position
-  int32_t score;   // search score, mate scores relative to the node
-  int16_t eval;    // static evaluation of the position
-  uint8_t depth;   // remaining depth of the search that stored it
-  uint8_t bound;   // low two bits the bound kind, above them the generation
-  Move move;       // best or refuting move, NULL_MOVE when none
-  uint8_t unused;  // pads the entry to 24 bytes
+  HashKey key;        // the whole key of the position
+  int32_t score;      // search score, mate scores relative to the node
+  uint8_t depth;      // remaining depth of the search that stored it
+  uint8_t bound;      // low two bits the bound kind, above them the generation
+  Move move;          // best or refuting move, NULL_MOVE when none
+  uint8_t unused[3];  // pads the entry to 24 bytes
 };
 static_assert(sizeof(TableEntry) == 24, "TableEntry must be 24 bytes");
 
 struct TableHit {
   bool found;     // an entry for this position was there
   int32_t score;  // its score seen from the current ply
-  int32_t eval;   // its static evaluation
   int depth;      // its depth
   int bound;      // its bound kind
   Move move;      // its move
@@ -45,7 +43,7 @@ void table_clear();
 TableHit table_probe(int ply);
 
 // Stores a result for pos_key.
-void table_store(int ply, int depth, int score, int bound, int eval, const Move& move);
+void table_store(int ply, int depth, int score, int bound, const Move& move);
 
 // Loads the bucket of pos_key into the cache ahead of its probe.
 void table_prefetch();
