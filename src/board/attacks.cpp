@@ -146,37 +146,6 @@ bool legal_on_cells(const Move& m, int king) {
 
 int line_direction(int from, int to) { return LINES.dir[to - from + 143]; }
 
-namespace {
-
-inline int shield_on_line(int king, int d, int side) {
-  const int32_t* cells = pos.cells;
-  int c = king + d;
-  while (cells[c] == EMPTY) c += d;
-  const int32_t own = cells[c];
-  if (!is_piece(own) || (own & 1) != side) return 0;
-  int e = c + d;
-  while (cells[e] == EMPTY) e += d;
-  const int32_t p = cells[e];
-  if (!is_piece(p) || (p & 1) == side) return 0;
-  const int kind = kind_of(p);
-  const bool diagonal = d == 13 || d == -13 || d == 11 || d == -11;
-  return kind == QUEEN || kind == (diagonal ? BISHOP : ROOK) ? c : 0;
-}
-
-}  // namespace
-
-int pinned_on_line(int king, int d, int side) { return shield_on_line(king, d, side); }
-
-Pins::Pins(int king, int side) {
-  for (int d : QUEEN_STEPS) {
-    const int c = shield_on_line(king, d, side);
-    if (c == 0) continue;
-    cell[count] = c;
-    dir[count] = d;
-    count++;
-  }
-}
-
 bool legal_before_move(const Move& m, int king, bool in_check) {
   if (in_check || m.ep_capture != 0 || m.castle_kind != 0) return legal_on_cells(m, king);
   const int f = m.from, t = m.to;
@@ -187,7 +156,7 @@ bool legal_before_move(const Move& m, int king, bool in_check) {
   // Any other piece can only uncover a line through its own cell, and only
   // when it is pinned there.
   const int d = LINES.dir[f - king + 143];
-  if (d == 0 || shield_on_line(king, d, pos.to_move) != f) return true;
+  if (d == 0 || pinned_on_line(king, d, pos.to_move) != f) return true;
   return keeps_pin(king, t, d);
 }
 

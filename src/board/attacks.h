@@ -1,6 +1,7 @@
 // Attack tests and the legality test of a move just made.
 #pragma once
 
+#include "board/position.h"
 #include "board/types.h"
 
 // True when a piece of the colour (lowest bit: odd White) attacks the cell.
@@ -19,14 +20,35 @@ int line_direction(int from, int to);
 // The cell of the side's piece that alone shields the side's king on cell
 // king from an enemy slider along direction d (one of the eight queen
 // steps); 0 when there is none. Such a pinned piece may only move along d.
-int pinned_on_line(int king, int d, int side);
+inline int pinned_on_line(int king, int d, int side) {
+  const int32_t* cells = pos.cells;
+  int c = king + d;
+  while (cells[c] == EMPTY) c += d;
+  const int32_t own = cells[c];
+  if (!is_piece(own) || (own & 1) != side) return 0;
+  int e = c + d;
+  while (cells[e] == EMPTY) e += d;
+  const int32_t p = cells[e];
+  if (!is_piece(p) || (p & 1) == side) return 0;
+  const int kind = kind_of(p);
+  const bool diagonal = d == 13 || d == -13 || d == 11 || d == -11;
+  return kind == QUEEN || kind == (diagonal ? BISHOP : ROOK) ? c : 0;
+}
 
 // The pinned pieces of a side, found once for all its moves.
 struct Pins {
   int count = 0;
   int cell[8];
   int dir[8];
-  Pins(int king, int side);
+  Pins(int king, int side) {
+    for (int d : QUEEN_STEPS) {
+      const int c = pinned_on_line(king, d, side);
+      if (c == 0) continue;
+      cell[count] = c;
+      dir[count] = d;
+      count++;
+    }
+  }
   // The pin line of the piece on cell, 0 when it is free.
   int of(int c) const {
     for (int i = 0; i < count; i++)
