@@ -14,7 +14,7 @@
 #
 # Needs xboard, fairymax, polyglot and xvfb (apt-get install -y xboard
 # fairymax polyglot xvfb). Prints one summary line:
-#   MODE TC: games N, grelm +W -L =D, illegal I, forfeits F, crashes C, unfinished U
+#   MODE TC: games N, grelm +W -L =D, illegal I, forfeits F (opponent O), crashes C, unfinished U
 # and leaves every match's games.pgn and xboard.log under WORK_DIR.
 set -eu
 
@@ -83,22 +83,24 @@ awk -v mode="$mode" -v tc="$tc" -v want="$games" '
   /^\[Result / {
     r = $2; gsub(/[]"]/, "", r); n++
     gw = (white ~ /grelm/)
+    lost = (r == "1-0" && !gw) || (r == "0-1" && gw)
     if (r == "1-0") { if (gw) win++; else loss++ }
     else if (r == "0-1") { if (gw) loss++; else win++ }
     else if (r == "1/2-1/2") draw++
     else unfinished++
   }
-  # The termination comment of each game: it follows the last move.
+  # The termination comment of each game: it follows the last move. A loss
+  # on time counts against grelm only when grelm lost the game.
   /\{[^}]*\} *(1-0|0-1|1\/2-1\/2|\*) *$/ {
     c = tolower($0)
     if (c ~ /illegal/) illegal++
-    if (c ~ /time|flag/) forfeit++
+    if (c ~ /time|flag/) { if (lost) forfeit++; else other_forfeit++ }
     if (c ~ /crash|exit|terminated|died|disconnect|stalled|not respond/) crash++
   }
   END {
     unfinished += want - n
-    printf "%s %s: games %d, grelm +%d -%d =%d, illegal %d, forfeits %d, crashes %d, unfinished %d\n",
-      mode, tc, n, win, loss, draw, illegal, forfeit, crash, unfinished
+    printf "%s %s: games %d, grelm +%d -%d =%d, illegal %d, forfeits %d (opponent %d), crashes %d, unfinished %d\n",
+      mode, tc, n, win, loss, draw, illegal, forfeit, other_forfeit, crash, unfinished
   }' "$work/all.pgn"
 echo "Terminations:"
 grep -ho '{[^}]*} *\(1-0\|0-1\|1/2-1/2\|\*\) *$' "$work/all.pgn" | sort | uniq -c | sort -rn || true
