@@ -17,10 +17,12 @@ Modes:
   xboard2  protocol-2 xboard sessions: usermove, ping, setboard, edit mode,
            undo, analysis, time controls
 
-Meant for the sanitizer build (-DGRELM_SANITIZE=ON). A run is a finding
-when the program dies on a signal, exits with a status its input does not
-explain, reports a sanitizer error, hangs (no end within --timeout seconds),
-or, in pgn mode, leaves a damaged book. Each finding's input is written to
+Meant for the sanitizer build (-DGRELM_SANITIZE=ON). Some runs of the lines,
+xboard, save and pgn modes have a small file-size limit, as a full disk
+would. A run is a finding when the program dies on a signal, exits with a
+status its input does not explain, reports a sanitizer error, hangs (no end
+within --timeout seconds), leaves a temporary file, or, in pgn mode, leaves
+a damaged book. Each finding's input is written to
 --out. Searches asked for on purpose to be long (a deep perft, a fixed depth
 beyond a few plies, a long time control) are left out, since the sanitizers
 make them legitimately slow. The last line is "N runs, N findings".
@@ -29,6 +31,8 @@ import argparse
 import os
 import random
 import re
+import resource
+import signal
 import struct
 import subprocess
 import sys
@@ -119,7 +123,7 @@ class Case:
     directory (bytes, or None for a directory), the exit statuses the input
     explains, and an optional check of what the run left behind."""
 
-    def __init__(self, stdin=b"", args=(), files=None, allowed=(0,), check=None):
+    def __init__(self, stdin=b"", args=(), files=None, allowed=(0,), check=None, fsize=None):
         if not isinstance(stdin, bytes):
             stdin = stdin.encode("latin-1", errors="replace")
         self.stdin = stdin
@@ -127,6 +131,15 @@ class Case:
         self.files = files or {}
         self.allowed = allowed
         self.check = check
+        self.fsize = fsize  # a file-size limit in bytes, as a full disk would set one
+
+
+def with_fsize_limit(rng, case, share=0.15):
+    """Gives some cases a file-size limit, with the file-size signal at its
+    default action: every write beyond it must fail cleanly."""
+    if rng.random() < share:
+        case.fsize = rng.choice([0, 1, 100, 4096, 20000, 34909, 40000])
+    return case
 
 
 # ---- Modes ----
@@ -449,11 +462,11 @@ def xboard2_input(rng, ctx):
 
 
 MODES = {
-    "lines": lambda rng, ctx: console_input(rng, ctx, False),
-    "xboard": lambda rng, ctx: console_input(rng, ctx, True),
-    "save": save_input,
+    "lines": lambda rng, ctx: with_fsize_limit(rng, console_input(rng, ctx, False)),
+    "xboard": lambda rng, ctx: with_fsize_limit(rng, console_input(rng, ctx, True)),
+    "save": lambda rng, ctx: with_fsize_limit(rng, save_input(rng, ctx)),
     "book": book_input,
-    "pgn": pgn_input,
+    "pgn": lambda rng, ctx: with_fsize_limit(rng, pgn_input(rng, ctx)),
     "args": args_input,
     "uci": uci_input,
     "xboard2": xboard2_input,
@@ -494,11 +507,19 @@ def run_case(binary, case, timeout):
                 os.mkdir(os.path.join(d, name))
             else:
                 open(os.path.join(d, name), "wb").write(data)
+        def limit():
+            if case.fsize is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (case.fsize, case.fsize))
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+
         try:
             p = subprocess.run([binary] + case.args, input=case.stdin, cwd=d,
-                               capture_output=True, timeout=timeout, env=ENV)
+                               capture_output=True, timeout=timeout, env=ENV, preexec_fn=limit)
         except subprocess.TimeoutExpired:
             return "hang", b""
+        left = [name for name in os.listdir(d) if name.endswith(".tmp")]
+        if left:
+            return "temporary file left: %s" % left[0], p.stderr
         if p.returncode < 0:
             return "signal %d" % -p.returncode, p.stderr
         if any(mark in p.stderr for mark in SANITIZER_MARKS):
@@ -516,6 +537,8 @@ def record(out, seed, runs, case, what, err):
     stem = os.path.join(out, "grelm-fuzz-%d-%d" % (seed, runs))
     open(stem + ".stdin", "wb").write(case.stdin)
     open(stem + ".args", "w").write("\n".join(case.args) + "\n")
+    if case.fsize is not None:
+        open(stem + ".fsize", "w").write("%d\n" % case.fsize)
     for name, data in case.files.items():
         if data is not None:
             open(stem + "." + name.replace("/", "_"), "wb").write(data)
