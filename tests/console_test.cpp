@@ -271,6 +271,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "read\nself.txt\n",
                    P + repeat(ASK, 9) + repeat("New game.\n", 8) + P,
                    "Too many input files are already open.\n"},
+        // A name on a last line without a line end closes its file before
+        // the next opens; such files count as nested all the same, so a file
+        // that ends by reading itself, or two that end by reading each
+        // other, stop at eight too.
+        ScriptCase{"EightInTurnFromLastLines",
+                   {{"self.txt", "new\nread\nself.txt"}},
+                   "read\nself.txt\n",
+                   P + ASK + repeat("New game.\n" + ASK, 8) + P,
+                   "Too many input files are already open.\n"},
+        ScriptCase{"EightInTurnFromTwoFiles",
+                   {{"a.txt", "new\nread\nb.txt"}, {"b.txt", "new\nread\na.txt"}},
+                   "read\na.txt\n",
+                   P + ASK + repeat("New game.\n" + ASK, 8) + P,
+                   "Too many input files are already open.\n"},
         ScriptCase{"MissingFile",
                    {},
                    "read\nnowhere.txt\nnew\n",

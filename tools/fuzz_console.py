@@ -144,10 +144,9 @@ def with_fsize_limit(rng, case, share=0.15):
 
 # ---- Modes ----
 
-def console_input(rng, ctx, xboard):
-    lines = ["xboard"] if xboard else []
-    lines += ["level 100 1 0"] + (["force"] if rng.random() < 0.5 else [])
-    for _ in range(rng.randint(10, 200)):
+def random_lines(rng, count):
+    lines = []
+    for _ in range(count):
         k = rng.random()
         if k < 0.45:
             line = near_move(rng)
@@ -159,10 +158,22 @@ def console_input(rng, ctx, xboard):
             line = junk_bytes(rng)
         elif k < 0.92:
             line = near_move(rng) * rng.randint(20, 400)
-        else:
+        elif k < 0.998:
             line = "e2e4\0" + rng.choice(WORDS).upper()
+        else:
+            line = near_move(rng) * rng.randint(100000, 2000000)  # megabytes
         lines.append(line)
-    return Case("\n".join(lines) + "\nquit\n")
+    return lines
+
+
+def console_input(rng, ctx, xboard):
+    lines = ["xboard"] if xboard else []
+    lines += ["level 100 1 0"] + (["force"] if rng.random() < 0.5 else [])
+    lines += random_lines(rng, rng.randint(10, 200))
+    # The command file the prompts may name, which may read itself.
+    commands = random_lines(rng, rng.randint(0, 20)) + rng.choice([[], ["read", "cmds.txt"]])
+    return Case("\n".join(lines) + "\nquit\n",
+                files={"cmds.txt": "\n".join(commands).encode("latin-1", errors="replace")})
 
 
 def save_input(rng, ctx):
@@ -373,7 +384,9 @@ def args_input(rng, ctx):
         at = rng.randint(0, len(args))
         args[at:at] = ["-mbook", rng.choice(["g.pgn", "adir", "missing", "/dev/null"])] + (
             [rng.choice(values)] if rng.random() < 0.7 else [])
-    files = {"s.sav": ctx["save"], "cmds.txt": b"force\ne4\nd\n", "b.obk": ctx["book"],
+    commands = ["force", "e4", "d"] + random_lines(rng, rng.randint(0, 20))
+    files = {"s.sav": ctx["save"], "b.obk": ctx["book"],
+             "cmds.txt": "\n".join(commands).encode("latin-1", errors="replace"),
              "g.pgn": pgn_text(rng, ctx), "adir": None}
     stdin = rng.choice(["quit\n", "", "e2e4\nquit\n", "d\nsave\nout.sav\nquit\n", "go\nquit\n"])
     return Case("level 100 1 0\n" + stdin if stdin else "", args=args, files=files,

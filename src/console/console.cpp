@@ -222,12 +222,20 @@ bool read_file_name(char* name, const char* what) {
 
 void push_command_file(const char* name) {
   char asked[PATH_CAPACITY];
+  // A name that is the last line of a file without a line end closes that
+  // file as it is read, so the file it names takes the same slot. It counts
+  // as nested all the same, as it would after a line end: otherwise a file
+  // ending so with its own name would read itself for ever.
+  const int32_t depth = console.command_depth;
+  int32_t chained = depth > 0 ? console.chained_files[depth] : 0;
   if (name == nullptr) {
     std::printf("Enter file to read from: ");
-    if (!read_file_name(asked, "Command file")) return;
+    const bool read = read_file_name(asked, "Command file");
+    if (console.command_depth < depth) ++chained;
+    if (!read) return;
     name = asked;
   }
-  if (console.command_depth >= MAX_COMMAND_FILES) {
+  if (console.command_depth + chained >= MAX_COMMAND_FILES) {
     std::fprintf(stderr, "Too many input files are already open.\n");
     return;
   }
@@ -245,6 +253,7 @@ void push_command_file(const char* name) {
   }
   ++console.command_depth;
   console.command_files[console.command_depth] = file;
+  console.chained_files[console.command_depth] = chained;
 }
 
 void print_banner() {

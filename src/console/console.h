@@ -11,10 +11,13 @@ constexpr int MAX_COMMAND_FILES = 8;
 struct ConsoleState {
   FILE* command_files[MAX_COMMAND_FILES + 1] = {};  // slots 1..8; slot command_depth is read
   int32_t command_depth = 0;                        // command files open, 0..8
-  bool diagram_on = false;                          // diagram before each prompt and after moves
-  char book_path[PATH_CAPACITY] = "grelm.obk";      // opening-book file
-  char option_read_path[PATH_CAPACITY] = "";        // command file from the command line
-  char option_restore_path[PATH_CAPACITY] = "";     // save file from the command line
+  // Per slot: files opened in turn by a last line that closed its own file
+  // (see push_command_file); they count toward the 8 as if still open.
+  int32_t chained_files[MAX_COMMAND_FILES + 1] = {};
+  bool diagram_on = false;                       // diagram before each prompt and after moves
+  char book_path[PATH_CAPACITY] = "grelm.obk";   // opening-book file
+  char option_read_path[PATH_CAPACITY] = "";     // command file from the command line
+  char option_restore_path[PATH_CAPACITY] = "";  // save file from the command line
   bool input_ended = false;  // standard input itself reached its end (set by read_line)
 };
 
