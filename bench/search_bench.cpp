@@ -91,16 +91,16 @@ BENCHMARK(BM_StrongSearchOpening)->Arg(14)->Unit(benchmark::kMillisecond);
 void BM_StrongSearchMiddlegame(benchmark::State& state) {
   run_strong_search(state, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
 }
-BENCHMARK(BM_StrongSearchMiddlegame)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrongSearchMiddlegame)->Arg(13)->Unit(benchmark::kMillisecond);
 
 void BM_StrongSearchQueensGambit(benchmark::State& state) {
   run_strong_search(state, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
 }
-BENCHMARK(BM_StrongSearchQueensGambit)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrongSearchQueensGambit)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_StrongSearchEndgame(benchmark::State& state) {
   run_strong_search(state, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
 }
-BENCHMARK(BM_StrongSearchEndgame)->Arg(18)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrongSearchEndgame)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
