@@ -306,7 +306,8 @@ class Match:
         self.start_display()
         pool = concurrent.futures.ThreadPoolExecutor(self.args.concurrency)
         try:
-            for f in [pool.submit(self.play, i) for i in range(self.args.games)]:
+            first = self.args.first_game
+            for f in [pool.submit(self.play, i) for i in range(first, first + self.args.games)]:
                 f.result()
         except KeyboardInterrupt:
             # Games not begun are dropped; those under way are ended.
@@ -356,6 +357,8 @@ def main():
     p.add_argument("--sprt", type=float, nargs=4, metavar=("ELO0", "ELO1", "ALPHA", "BETA"),
                    help="stop early once the test accepts a hypothesis")
     p.add_argument("--min-games", type=int, default=0, help="games before the SPRT may stop")
+    p.add_argument("--first-game", type=int, default=0,
+                   help="number of the first game, to go on with the openings of an earlier run")
     p.add_argument("--out", required=True, help="directory for the games and logs")
     args = p.parse_args()
     if args.concurrency < 1 or args.concurrency > 6:
