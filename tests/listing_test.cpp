@@ -98,7 +98,8 @@ TEST_F(ListingTest, ListingAppendsTagsAndNumberedMoves) {
       EXPECT_EQ(testing::internal::GetCapturedStdout(), c.shown) << c.moves;
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.moves;
     }
-    const time_t to = std::time(nullptr);
+    // time() may read a coarse clock a tick behind the one the listing reads.
+    const time_t to = std::time(nullptr) + 1;
     // Twice to the same file: two whole listings, the second beginning on the
     // line where an odd number of moves left the first.
     EXPECT_EQ(without_dates(read_file(file), from, to),
@@ -188,7 +189,7 @@ TEST_F(ListingProgramTest, PgnoutTakesItsFileNameFromACommandFile) {
   const time_t from = std::time(nullptr);
   ProcessResult result =
       run_process(GRELM_BINARY, {}, "force\ne2e4\ne7e5\nNf3\nread\ncmds.txt\nquit\n", dir_, 60);
-  const time_t to = std::time(nullptr);
+  const time_t to = std::time(nullptr) + 1;
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   const std::string listing = "1.\te2e4\te7e5\n2.\tg1f3";

@@ -454,7 +454,7 @@ TEST(Uci, IdentityOptionsAndBadInput) {
   const std::vector<std::string> refused = lines_starting(r.out, "info string Illegal position: ");
   ASSERT_EQ(refused.size(), 1u) << r.out;
   EXPECT_GT(refused[0].size(), 30u);
-  EXPECT_EQ(r.out, BANNER + PROMPT + UCI_IDENTITY +
+  EXPECT_EQ(r.out, BANNER + PROMPT + "\n" + UCI_IDENTITY +
                        "readyok\n"
                        "info string Hash must be 1 to 4096\n"
                        "info string Unknown option: nonsense\n"

@@ -1,5 +1,6 @@
 #include "board/makemove.h"
 
+#include "board/movegen.h"
 #include "board/position.h"
 #include "hash/zobrist.h"
 
@@ -222,4 +223,14 @@ void undo_move(Move* list, int index) {
   pos.touches[t]--;
   pos.touches[f]--;
   pos.to_move ^= 1;
+}
+
+int32_t count_legal_moves() {
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(moves, count);
+  int32_t legal = 0;
+  for (int i = 0; i < count; ++i)
+    if (try_move(moves, i)) ++legal;
+  return legal;
 }

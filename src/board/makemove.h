@@ -9,6 +9,7 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "hash/zobrist.h"
 
 // Makes list[index]; writes its captured_slot.
 void play_move(Move* list, int index);
@@ -54,3 +55,34 @@ inline bool try_move(Move* list, int index) {
   unmake_move(list, index, undo);
   return legal;
 }
+
+// Passes the move: the other side moves from the same placement. The key
+// history and the quiet count grow as for a real move, so that repetitions
+// through the null move are seen the same way. Returns the en-passant cell
+// that unmake_null_move puts back.
+inline int32_t make_null_move() {
+  const int32_t saved_ep = pos.ep_target;
+  pos.key_history[pos.key_history_len++] = pos.pos_key;
+  ++pos.quiet_plies;
+  key_xor(pos.pos_key, zobrist.zkey_side[0]);
+  key_xor(pos.pos_key, zobrist.zkey_side[1]);
+  key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
+  pos.to_move = 1 - pos.to_move;
+  ++pos.cur_ply;
+  pos.ep_target = 0;
+  return saved_ep;
+}
+
+inline void unmake_null_move(int32_t saved_ep) {
+  --pos.cur_ply;
+  pos.to_move = 1 - pos.to_move;
+  --pos.key_history_len;
+  --pos.quiet_plies;
+  pos.ep_target = saved_ep;
+  key_xor(pos.pos_key, zobrist.zkey_side[0]);
+  key_xor(pos.pos_key, zobrist.zkey_side[1]);
+  key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
+}
+
+// The legal moves of the current position, each tried in turn.
+int32_t count_legal_moves();

@@ -236,16 +236,6 @@ class UciReport : public SearchReport {
   }
 };
 
-int32_t legal_move_count() {
-  Move moves[MOVE_LIST_CAPACITY];
-  int32_t count = 0;
-  generate_moves(moves, count, false);
-  int32_t legal = 0;
-  for (int i = 0; i < count; ++i)
-    if (try_move(moves, i)) ++legal;
-  return legal;
-}
-
 void go(const std::vector<std::string>& words) {
   int64_t wtime = -1, btime = -1, winc = 0, binc = 0, movestogo = 0, movetime = -1, depth = 0,
           nodes = 0;
@@ -314,7 +304,7 @@ void go(const std::vector<std::string>& words) {
   // The search gives no move for a position it scores as drawn by
   // repetition or the fifty-move rule; under UCI the front end judges draws,
   // so the move comes from a search that does not claim them.
-  if (!move_is_set(best) && legal_move_count() > 0) {
+  if (!move_is_set(best) && count_legal_moves() > 0) {
     const int32_t quiet = pos.quiet_plies;
     pos.quiet_plies = 0;
     limits.use_book = false;
@@ -339,6 +329,8 @@ void new_game() {
 void run_uci() {
   play.xboard_on = false;
   console.diagram_on = false;
+  // The console's prompt is still open on its line; the GUI reads whole lines.
+  std::printf("\n");
   print_identity();
   static char line[UCI_LINE_CAPACITY];
   for (;;) {

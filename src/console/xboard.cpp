@@ -247,16 +247,6 @@ class AnalysisReport : public SearchReport {
 
 XboardReport turn_report;
 
-int32_t count_legal_moves() {
-  Move moves[MOVE_LIST_CAPACITY];
-  int32_t count = 0;
-  generate_moves(moves, count, false);
-  int32_t legal = 0;
-  for (int i = 0; i < count; ++i)
-    if (try_move(moves, i)) ++legal;
-  return legal;
-}
-
 }  // namespace
 
 SearchReport& xboard_report() { return turn_report; }

@@ -8,7 +8,6 @@
 #include "eval/eval.h"
 #include "hash/repetition.h"
 #include "hash/tt.h"
-#include "hash/zobrist.h"
 #include "search/clock.h"
 #include "search/ordering.h"
 #include "search/search.h"
@@ -21,29 +20,10 @@ constexpr int NULL_MOVE_MIN_PIECES = 5;  // pieces other than kings and pawns
 constexpr int NULL_MOVE_MIN_DEPTH = 3;
 constexpr int NULL_MOVE_REDUCTION = 3;  // the ply passed plus two
 
-// Passes the move: the other side moves from the same placement. The key
-// history and the quiet count grow as for a real move, so that repetitions
-// through the null move are seen the same way.
-int null_move_search(int beta, int depth, int32_t saved_ep) {
-  pos.key_history[pos.key_history_len++] = pos.pos_key;
-  ++pos.quiet_plies;
-  key_xor(pos.pos_key, zobrist.zkey_side[0]);
-  key_xor(pos.pos_key, zobrist.zkey_side[1]);
-  key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
-  pos.to_move = 1 - pos.to_move;
-  ++pos.cur_ply;
-  pos.ep_target = 0;
-
+int null_move_search(int beta, int depth) {
+  const int32_t saved_ep = make_null_move();
   const int score = alpha_beta(-beta, -beta + 1, depth - NULL_MOVE_REDUCTION, false);
-
-  --pos.cur_ply;
-  pos.to_move = 1 - pos.to_move;
-  --pos.key_history_len;
-  --pos.quiet_plies;
-  pos.ep_target = saved_ep;
-  key_xor(pos.pos_key, zobrist.zkey_side[0]);
-  key_xor(pos.pos_key, zobrist.zkey_side[1]);
-  key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
+  unmake_null_move(saved_ep);
   return score;
 }
 
@@ -67,14 +47,13 @@ int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
   if (answer == BOUND_EXACT || answer == BOUND_UPPER || answer == BOUND_LOWER) return probed;
   if (answer == PROBE_AVOID_NULL) null_ok = false;
 
-  const int32_t saved_ep = pos.ep_target;
   int d = depth;
 
   const bool in_check = mover_in_check();
   if (in_check) {
     if (ply <= CHECK_EXTENSION_PLY) d = depth + 1;
   } else if (null_ok && pos.phase_pieces >= NULL_MOVE_MIN_PIECES && depth >= NULL_MOVE_MIN_DEPTH) {
-    const int s = null_move_search(beta, depth, saved_ep);
+    const int s = null_move_search(beta, depth);
     if (search.out_of_time) return 0;
     if (-s >= beta) return beta;
     if (-s < -MATE_THREAT_SCORE) d = depth + 1;

@@ -34,17 +34,6 @@ constexpr int START_SHARE_CHANGED = 90;
 constexpr int START_SHARE_FALLING = 110;
 constexpr int SCORE_FALL = 30;
 
-// Legal moves of the root, by making each.
-int count_legal() {
-  Move moves[MOVE_LIST_CAPACITY];
-  int32_t count = 0;
-  generate_moves(moves, count);
-  int legal = 0;
-  for (int i = 0; i < count; ++i)
-    if (try_move(moves, i)) ++legal;
-  return legal;
-}
-
 // A finished iteration goes to the report as the classic search's do: the
 // strong variation is copied into the classic's row 1.
 void report_iteration(int depth, int score) {
@@ -89,7 +78,7 @@ Move iterate_reporting(int max_depth) {
   }
   // A restored game whose key history is full has no room for a root move.
   if (pos.key_history_len >= HISTORY_CAPACITY - 2) return NULL_MOVE;
-  const int legal = count_legal();
+  const int legal = count_legal_moves();
   if (legal == 0) {
     const bool mated = mover_in_check();
     if (mated)

@@ -14,7 +14,6 @@
 #include "eval/eval.h"
 #include "eval/strong_terms.h"
 #include "hash/repetition.h"
-#include "hash/zobrist.h"
 #include "search/clock.h"
 #include "search/search.h"
 #include "search/strong/ordering.h"
@@ -105,30 +104,13 @@ inline bool make(Move* moves, int index, Undo& undo) {
 }
 
 int null_move_search(int beta, int depth) {
-  const int32_t saved_ep = pos.ep_target;
   const int ply = pos.cur_ply;
   tables_s.played[ply] = NULL_MOVE;
   tables_s.played_piece[ply] = 0;
-  pos.key_history[pos.key_history_len++] = pos.pos_key;
-  ++pos.quiet_plies;
-  key_xor(pos.pos_key, zobrist.zkey_side[0]);
-  key_xor(pos.pos_key, zobrist.zkey_side[1]);
-  key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
-  pos.to_move = 1 - pos.to_move;
-  ++pos.cur_ply;
-  pos.ep_target = 0;
-
+  const int32_t saved_ep = make_null_move();
   // The side that passed was not in check, so the other side is not either.
   const int score = -pvs(-beta, -beta + 1, depth, false, false);
-
-  --pos.cur_ply;
-  pos.to_move = 1 - pos.to_move;
-  --pos.key_history_len;
-  --pos.quiet_plies;
-  pos.ep_target = saved_ep;
-  key_xor(pos.pos_key, zobrist.zkey_side[0]);
-  key_xor(pos.pos_key, zobrist.zkey_side[1]);
-  key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
+  unmake_null_move(saved_ep);
   return score;
 }
 
