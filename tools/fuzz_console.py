@@ -144,7 +144,7 @@ def with_fsize_limit(rng, case, share=0.15):
 
 # ---- Modes ----
 
-def random_lines(rng, count):
+def random_lines(rng, count, prompts=PROMPTS):
     lines = []
     for _ in range(count):
         k = rng.random()
@@ -153,7 +153,7 @@ def random_lines(rng, count):
         elif k < 0.7:
             line = rng.choice(WORDS)
         elif k < 0.78:
-            line = rng.choice(PROMPTS) + "\n" + rng.choice(NAMES)
+            line = rng.choice(prompts) + "\n" + rng.choice(NAMES)
         elif k < 0.86:
             line = junk_bytes(rng)
         elif k < 0.92:
@@ -170,8 +170,10 @@ def console_input(rng, ctx, xboard):
     lines = ["xboard"] if xboard else []
     lines += ["level 100 1 0"] + (["force"] if rng.random() < 0.5 else [])
     lines += random_lines(rng, rng.randint(10, 200))
-    # The command file the prompts may name, which may read itself.
-    commands = random_lines(rng, rng.randint(0, 20)) + rng.choice([[], ["read", "cmds.txt"]])
+    # The command file the prompts may name, which may read itself once, at
+    # its end: reading itself twice would run it 2^8 times by design.
+    commands = random_lines(rng, rng.randint(0, 20), ["save", "restore", "pgnout"]) + rng.choice(
+        [[], ["read", "cmds.txt"]])
     return Case("\n".join(lines) + "\nquit\n",
                 files={"cmds.txt": "\n".join(commands).encode("latin-1", errors="replace")})
 
@@ -384,7 +386,8 @@ def args_input(rng, ctx):
         at = rng.randint(0, len(args))
         args[at:at] = ["-mbook", rng.choice(["g.pgn", "adir", "missing", "/dev/null"])] + (
             [rng.choice(values)] if rng.random() < 0.7 else [])
-    commands = ["force", "e4", "d"] + random_lines(rng, rng.randint(0, 20))
+    commands = ["force", "e4", "d"] + random_lines(rng, rng.randint(0, 20),
+                                                   ["save", "restore", "pgnout"])
     files = {"s.sav": ctx["save"], "b.obk": ctx["book"],
              "cmds.txt": "\n".join(commands).encode("latin-1", errors="replace"),
              "g.pgn": pgn_text(rng, ctx), "adir": None}
