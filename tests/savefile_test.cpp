@@ -718,6 +718,14 @@ TEST_F(SaveGameProgramTest, LongHistoriesRestoreAndTakeNoMoreMoves) {
       ProcessResult result = run(input);
       EXPECT_EQ(result.status, 0) << length << result.err;
       EXPECT_EQ(result.err.find("damaged"), std::string::npos) << length << result.err;
+      // A typed move meets the limit, even where the full history leaves no
+      // room to try it.
+      if (input == inputs[0]) {
+        EXPECT_NE(result.err.find("Move d2d3 refused: a game holds at most 872 moves."),
+                  std::string::npos)
+            << length << result.err;
+        EXPECT_EQ(result.out.find("Illegal move"), std::string::npos) << length << result.out;
+      }
       const Bytes after = file("again.sav");
       ASSERT_EQ(after.size(), static_cast<size_t>(SAVE_FILE_SIZE)) << length << input;
       const std::vector<std::pair<int, int>> kept = {

@@ -8,13 +8,31 @@
 #include "console/console.h"
 #include "console/play.h"
 
+namespace {
+
+void refuse_at_limit(const char* text) {
+  std::fprintf(stderr,
+               "Move %s refused: a game holds at most %d moves. Start a new game to go on.\n", text,
+               GAME_MOVE_LIMIT);
+}
+
+// The only refusal of a move is the end of the game at the move limit: a
+// front end (or the console, unless in force mode) gets the game's result
+// for it, once.
+void end_too_long_game() {
+  if ((play.xboard_on || !play.manual_mode) && !play.too_long_noted) {
+    play.too_long_noted = true;
+    std::printf("1/2-1/2 {Game too long}\n");
+  }
+}
+
+}  // namespace
+
 bool play_game_move(const Move& move) {
   if (pos.key_history_len < 0 || pos.key_history_len >= GAME_MOVE_LIMIT) {
     char text[8];
     coord_text(move, text);
-    std::fprintf(stderr,
-                 "Move %s refused: a game holds at most %d moves. Start a new game to go on.\n",
-                 text, GAME_MOVE_LIMIT);
+    refuse_at_limit(text);
     return false;
   }
   // The move is played on its own record entry, so the record keeps it as
@@ -38,6 +56,13 @@ bool play_game_move(const Move& move) {
 }
 
 bool enter_move(const char* line) {
+  // With the key history full not even a trial of a move fits, so every
+  // move would read as illegal: a line shaped as a move meets the limit.
+  if (pos.key_history_len >= HISTORY_CAPACITY && (looks_like_coord(line) || san_syntax_ok(line))) {
+    refuse_at_limit(line);
+    end_too_long_game();
+    return true;
+  }
   Move move = read_san(line);
   if (!move_is_set(move)) {
     if (!looks_like_coord(line)) return false;
@@ -47,12 +72,7 @@ bool enter_move(const char* line) {
     }
   }
   if (!play_game_move(move)) {
-    // The only refusal is the end of the game at the move limit: a front end
-    // (or the console, unless in force mode) gets the game's result for it.
-    if ((play.xboard_on || !play.manual_mode) && !play.too_long_noted) {
-      play.too_long_noted = true;
-      std::printf("1/2-1/2 {Game too long}\n");
-    }
+    end_too_long_game();
     return true;
   }
   if (console.command_depth > 0) std::printf("%s\n", line);
