@@ -40,15 +40,8 @@ case $tc in
   *) echo "time control must be MOVES/SECONDS or SECONDS+INC" >&2; exit 1 ;;
 esac
 
-mkdir -p "$work"
-cp "$grelm" "$work/grelm"
-if [ -f "$here/grelm.obk" ]; then cp "$here/grelm.obk" "$work/grelm.obk"; fi
-cat >"$work/fairymax.sh" <<'WRAP'
-#!/bin/sh
-trap '' INT
-exec /usr/games/fairymax "$@"
-WRAP
-chmod +x "$work/fairymax.sh"
+. "$here/tools/match_setup.sh"
+grelm_prepare_match_dir "$work" "$grelm" "$here"
 
 one_match() {
   dir=$1 n=$2

@@ -18,15 +18,8 @@ set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 grelm=${1:-$here/build/grelm}
 work=${2:-$(mktemp -d /tmp/grelm-drive.XXXXXX)}
-mkdir -p "$work"
-cp "$grelm" "$work/grelm"
-if [ -f "$here/grelm.obk" ]; then cp "$here/grelm.obk" "$work/grelm.obk"; fi
-cat >"$work/fairymax.sh" <<'WRAP'
-#!/bin/sh
-trap '' INT
-exec /usr/games/fairymax "$@"
-WRAP
-chmod +x "$work/fairymax.sh"
+. "$here/tools/match_setup.sh"
+grelm_prepare_match_dir "$work" "$grelm" "$here"
 failed=0
 
 report() {  # step, condition text ("" when fine)

@@ -27,18 +27,8 @@ if [ ! -x "$grelm" ]; then
   exit 1
 fi
 
-mkdir -p "$work"
-# The engine under test runs from a copy, so that rebuilding during a match
-# changes nothing, and with the shipped book in its directory.
-cp "$grelm" "$work/grelm"
-if [ -f "$here/grelm.obk" ]; then cp "$here/grelm.obk" "$work/grelm.obk"; fi
-# xboard interrupts engines with SIGINT; Fairy-Max must not die of it.
-cat > "$work/fairymax.sh" <<'WRAP'
-#!/bin/sh
-trap '' INT
-exec /usr/games/fairymax "$@"
-WRAP
-chmod +x "$work/fairymax.sh"
+. "$here/tools/match_setup.sh"
+grelm_prepare_match_dir "$work" "$grelm" "$here"
 
 cd "$work"
 rm -f games.pgn xboard.log
