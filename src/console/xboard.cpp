@@ -264,12 +264,6 @@ bool xboard_first(const char* line) {
     std::printf("pong %s\n", args);
   } else if (word_is(line, "setboard")) {
     set_board(args);
-  } else if (word_is(line, "edit")) {
-    begin_edit();
-  } else if (word_is(line, "undo")) {
-    undo_plies(1, line);
-  } else if (word_is(line, "remove")) {
-    undo_plies(2, line);
   } else if (word_is(line, "force")) {
     play.manual_mode = true;
   } else if (word_is(line, "playother")) {

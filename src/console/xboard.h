@@ -15,7 +15,7 @@ SearchReport& xboard_report();
 bool xboard_first(const char* line);
 
 // Handles a lower-cased line in xboard mode that no console command took
-// (edit, undo, remove, protover in protocol 1). False when it stays ignored.
+// (edit, undo and remove in every protocol, protover). False when it stays ignored.
 bool xboard_fallback(const char* line);
 
 // Runs the analysis search when analysis is on and the position is new to
