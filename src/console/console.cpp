@@ -298,12 +298,26 @@ void print_tt_report() {
               static_cast<unsigned long>(entries * TT_ENTRY_BYTES / 1024));
 }
 
+namespace {
+void allocate_or_exit_quietly() {
+  if (tt_allocate()) return;
+  std::fputs("Couldn't allocate memory for hash tables!\n", stderr);
+  exit_program(1);
+}
+}  // namespace
+
 void allocate_table_or_exit() {
-  if (!tt_allocate()) {
-    std::fputs("Couldn't allocate memory for hash tables!\n", stderr);
-    exit_program(1);
-  }
+  allocate_or_exit_quietly();
   print_tt_report();
+}
+
+bool resize_table(int32_t megabytes) {
+  const int32_t before = tt.tt_megabytes;
+  tt.tt_megabytes = megabytes;
+  if (tt_allocate()) return true;
+  tt.tt_megabytes = before;
+  allocate_or_exit_quietly();
+  return false;
 }
 
 void exit_program(int status) {

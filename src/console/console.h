@@ -43,6 +43,10 @@ void print_help();
 // thinking is shown.
 void allocate_table_or_exit();
 void print_tt_report();
+// Allocates the table anew at megabytes. When that much cannot be had the
+// table goes back to its former size (the program ends if even that fails)
+// and the answer is false, for the caller to tell the user.
+bool resize_table(int32_t megabytes);
 
 // The whole program: start-up, then the command loop.
 [[noreturn]] void run_program(int argc, char** argv);

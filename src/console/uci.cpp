@@ -103,14 +103,7 @@ void set_option(const std::string& line) {
       std::printf("info string Hash must be 1 to %d\n", MAX_HASH_MB);
       return;
     }
-    const int32_t before = tt.tt_megabytes;
-    tt.tt_megabytes = static_cast<int32_t>(mb);
-    if (tt_allocate()) return;
-    tt.tt_megabytes = before;
-    if (!tt_allocate()) {
-      std::fputs("Couldn't allocate memory for hash tables!\n", stderr);
-      exit_program(1);
-    }
+    if (resize_table(static_cast<int32_t>(mb))) return;
     std::printf("info string Not enough memory for %ld MB\n", static_cast<long>(mb));
   } else if (name == "ownbook") {
     if (value == "true")

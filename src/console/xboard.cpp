@@ -17,7 +17,6 @@
 #include "console/input.h"
 #include "console/play.h"
 #include "grelm_version.h"
-#include "hash/tt.h"
 #include "search/clock.h"
 #include "search/search.h"
 
@@ -188,14 +187,7 @@ void undo_plies(int plies, const char* command) {
 void set_memory(const char* args) {
   const long megabytes = std::strtol(args, nullptr, 10);
   if (megabytes < 1) return;
-  const int32_t before = tt.tt_megabytes;
-  tt.tt_megabytes = megabytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(megabytes);
-  if (tt_allocate()) return;
-  tt.tt_megabytes = before;
-  if (!tt_allocate()) {
-    std::fputs("Couldn't allocate memory for hash tables!\n", stderr);
-    exit_program(1);
-  }
+  if (resize_table(megabytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(megabytes))) return;
   std::printf("tellusererror Not enough memory for %ld MB\n", megabytes);
 }
 
