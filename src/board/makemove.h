@@ -17,18 +17,18 @@ void play_move(Move* list, int index);
 // Takes back list[index], the move last made, with cur_ply as it was then.
 void undo_move(Move* list, int index);
 
-// What undo_move cannot recover from the move itself.
+// What undo_move cannot recover from the move itself (quiet_plies it takes
+// back from quiet_plies_at).
 struct Undo {
-  HashKey key;          // pos_key before the move
-  int32_t ep_target;    // ep_target before the move
-  int32_t quiet_plies;  // quiet_plies before the move
+  HashKey key;        // pos_key before the move
+  int32_t ep_target;  // ep_target before the move
 };
 
 // Makes list[index] one ply deeper: plays it and raises cur_ply. Legal or not,
 // the move must be taken back with unmake_move and the record returned here;
 // leaves_king_safe(list, index) tells whether it was legal.
 inline Undo make_move(Move* list, int index) {
-  const Undo undo{pos.pos_key, pos.ep_target, pos.quiet_plies};
+  const Undo undo{pos.pos_key, pos.ep_target};
   play_move(list, index);
   ++pos.cur_ply;
   return undo;
@@ -42,7 +42,6 @@ inline void unmake_move(Move* list, int index, const Undo& undo) {
   undo_move(list, index);
   pos.pos_key = undo.key;
   pos.ep_target = undo.ep_target;
-  pos.quiet_plies = undo.quiet_plies;
 }
 
 // Whether list[index], a generated move of the current position, is legal;
