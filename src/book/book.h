@@ -21,6 +21,9 @@ constexpr uint32_t BOOK_COUNT_MAX = 4294967295u;
 // it was built with.
 extern uint32_t book_mask;
 
+// The home slot of a key.
+inline uint32_t book_home(const HashKey& key) { return key.low & book_mask; }
+
 // One position of the book: its key and how often the builder saw it.
 struct BookRecord {
   HashKey key;

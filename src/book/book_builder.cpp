@@ -27,8 +27,6 @@ void add_capped(uint32_t& counter) {
   if (counter != BOOK_COUNT_MAX) ++counter;
 }
 
-uint32_t home_of(const HashKey& key) { return key.low & book_mask; }
-
 }  // namespace
 
 bool pgn_number(const char* token) {
@@ -64,7 +62,7 @@ bool book_alloc() {
 void book_add() {
   BookRecord* table = book_builder.book_table;
   const HashKey key = pos.pos_key;
-  const uint32_t home = home_of(key);
+  const uint32_t home = book_home(key);
   // The table does not wrap: a run blocked by another home, or by the last
   // slot, drops the position and counts the occurrence as a collision.
   for (uint32_t i = home;; ++i) {
@@ -78,7 +76,7 @@ void book_add() {
       add_capped(slot.count);
       return;
     }
-    if (home_of(slot.key) != home || i == BOOK_SLOTS - 1) {
+    if (book_home(slot.key) != home || i == BOOK_SLOTS - 1) {
       add_capped(book_builder.book_collisions);
       return;
     }

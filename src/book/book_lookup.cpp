@@ -34,8 +34,6 @@ bool read_record(FILE* file, uint64_t index, BookRecord& record) {
   return true;
 }
 
-uint32_t home_of(const HashKey& key) { return key.low & book_mask; }
-
 // Number of records the lookup may use: the trailer's count, but never more
 // than the complete records the file holds before its trailer. Returns false
 // when the trailer cannot be read or is 0.
@@ -59,14 +57,14 @@ uint32_t book_probe(FILE* file) {
   uint64_t records = 0;
   if (!usable_records(file, records) || records == 0) return 0;
 
-  const uint32_t home = home_of(pos.pos_key);
+  const uint32_t home = book_home(pos.pos_key);
   BookRecord record{};
   uint64_t lo = 0, hi = records - 1, mid = 0;
   bool landed = false;
   while (lo <= hi) {
     mid = (lo + hi) / 2;
     if (!read_record(file, mid, record)) return 0;
-    const uint32_t m = home_of(record.key);
+    const uint32_t m = book_home(record.key);
     if (m == home) {
       landed = true;
       break;
@@ -85,12 +83,12 @@ uint32_t book_probe(FILE* file) {
   for (uint64_t i = mid; i-- > 0;) {
     if (!read_record(file, i, record)) break;
     if (record.key == pos.pos_key) return record.count;
-    if (home_of(record.key) != home) break;
+    if (book_home(record.key) != home) break;
   }
   for (uint64_t i = mid + 1; i < records && i <= book_mask; ++i) {
     if (!read_record(file, i, record)) return 0;
     if (record.key == pos.pos_key) return record.count;
-    if (home_of(record.key) != home) return 0;
+    if (book_home(record.key) != home) return 0;
   }
   return 0;
 }
