@@ -6,6 +6,7 @@
 // the order the builder first met them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -47,6 +48,12 @@ inline BookRecord decode_book_record(const unsigned char* bytes) {
 }
 
 // ---- Lookup ----
+
+// Size of an open file in bytes; -1 when it cannot be told.
+long book_file_size(FILE* file);
+
+// Reads size bytes at offset of an open file; false unless all of them came.
+bool read_book_bytes(FILE* file, uint64_t offset, unsigned char* bytes, size_t size);
 
 // How a lookup ended.
 enum class BookStatus {

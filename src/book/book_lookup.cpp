@@ -21,15 +21,23 @@
 
 uint32_t book_mask = BOOK_SLOTS - 1;
 
+long book_file_size(FILE* file) {
+  if (fseek(file, 0, SEEK_END) != 0) return -1;
+  return ftell(file);
+}
+
+bool read_book_bytes(FILE* file, uint64_t offset, unsigned char* bytes, size_t size) {
+  if (offset > static_cast<uint64_t>(LONG_MAX)) return false;
+  if (fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  return fread(bytes, 1, size, file) == size;
+}
+
 namespace {
 
 // Reads record index into record; false when it cannot be read in full.
 bool read_record(FILE* file, uint64_t index, BookRecord& record) {
   unsigned char bytes[BOOK_RECORD_BYTES];
-  const uint64_t offset = index * BOOK_RECORD_BYTES;
-  if (offset > static_cast<uint64_t>(LONG_MAX)) return false;
-  if (fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  if (fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
+  if (!read_book_bytes(file, index * BOOK_RECORD_BYTES, bytes, sizeof bytes)) return false;
   record = decode_book_record(bytes);
   return true;
 }
@@ -38,12 +46,10 @@ bool read_record(FILE* file, uint64_t index, BookRecord& record) {
 // than the complete records the file holds before its trailer. Returns false
 // when the trailer cannot be read or is 0.
 bool usable_records(FILE* file, uint64_t& records) {
-  if (fseek(file, 0, SEEK_END) != 0) return false;
-  const long size = ftell(file);
+  const long size = book_file_size(file);
   if (size < 4) return false;
   unsigned char bytes[4];
-  if (fseek(file, size - 4, SEEK_SET) != 0) return false;
-  if (fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
+  if (!read_book_bytes(file, static_cast<uint64_t>(size - 4), bytes, sizeof bytes)) return false;
   const uint32_t trailer = decode_u32(bytes);
   if (trailer == 0) return false;
   const uint64_t fitting = static_cast<uint64_t>(size - 4) / BOOK_RECORD_BYTES;
@@ -150,15 +156,15 @@ Move pick_from_obk(FILE* file) {
   return chosen;
 }
 
-// Whether the file at path with the given size and open stream reads as a
-// polyglot book rather than one of Grelm's own. A file that is a complete
-// book of Grelm's kind stays one whatever its name.
+// Whether the file at path, open as file, reads as a polyglot book rather
+// than one of Grelm's own. A file that is a complete book of Grelm's kind
+// stays one whatever its name.
 bool is_polyglot(const char* path, FILE* file) {
-  if (fseek(file, 0, SEEK_END) != 0) return false;
-  const long size = ftell(file);
+  const long size = book_file_size(file);
+  if (size < 0) return false;
   if (size >= 4) {
     unsigned char bytes[4];
-    if (fseek(file, size - 4, SEEK_SET) == 0 && fread(bytes, 1, 4, file) == 4 &&
+    if (read_book_bytes(file, static_cast<uint64_t>(size - 4), bytes, sizeof bytes) &&
         (size - 4) % BOOK_RECORD_BYTES == 0 &&
         decode_u32(bytes) == static_cast<uint64_t>(size - 4) / BOOK_RECORD_BYTES)
       return false;

@@ -1,7 +1,6 @@
 // Polyglot books: the key of a position and the pick of a weighted move.
 #include "book/polyglot.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -235,8 +234,7 @@ uint64_t big_endian(const unsigned char* bytes, int size) {
 
 // Number of whole entries the file holds.
 uint64_t polyglot_entries(FILE* file) {
-  if (fseek(file, 0, SEEK_END) != 0) return 0;
-  const long size = ftell(file);
+  const long size = book_file_size(file);
   return size > 0 ? static_cast<uint64_t>(size) / POLYGLOT_ENTRY_BYTES : 0;
 }
 
@@ -291,10 +289,7 @@ bool polyglot_move_text(uint16_t move, char* text) {
 
 bool read_polyglot_entry(FILE* file, uint64_t index, PolyglotEntry& entry) {
   unsigned char bytes[POLYGLOT_ENTRY_BYTES];
-  const uint64_t offset = index * POLYGLOT_ENTRY_BYTES;
-  if (offset > static_cast<uint64_t>(LONG_MAX)) return false;
-  if (fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  if (fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
+  if (!read_book_bytes(file, index * POLYGLOT_ENTRY_BYTES, bytes, sizeof bytes)) return false;
   entry.key = big_endian(bytes, 8);
   entry.move = static_cast<uint16_t>(big_endian(bytes + 8, 2));
   entry.weight = static_cast<uint16_t>(big_endian(bytes + 10, 2));
