@@ -226,10 +226,27 @@ bool may_castle(int32_t king, int king_cell, int32_t rook, int rook_cell) {
          pos.cells[rook_cell] == rook && pos.touches[rook_cell] == 0;
 }
 
+// An entry as the lookup uses it; the learning field is left unread.
+struct PolyglotEntry {
+  uint64_t key;
+  uint16_t move;
+  uint16_t weight;
+};
+
 uint64_t big_endian(const unsigned char* bytes, int size) {
   uint64_t value = 0;
   for (int i = 0; i < size; ++i) value = value << 8 | bytes[i];
   return value;
+}
+
+// The polyglot entry at index of an open file; false when it cannot be read.
+bool read_polyglot_entry(FILE* file, uint64_t index, PolyglotEntry& entry) {
+  unsigned char bytes[POLYGLOT_ENTRY_BYTES];
+  if (!read_book_bytes(file, index * POLYGLOT_ENTRY_BYTES, bytes, sizeof bytes)) return false;
+  entry.key = big_endian(bytes, 8);
+  entry.move = static_cast<uint16_t>(big_endian(bytes + 8, 2));
+  entry.weight = static_cast<uint16_t>(big_endian(bytes + 10, 2));
+  return true;
 }
 
 // Number of whole entries the file holds.
@@ -284,16 +301,6 @@ bool polyglot_move_text(uint16_t move, char* text) {
   text[3] = static_cast<char>('1' + to_rank);
   text[4] = promotion ? " nbrq"[promotion] : '\0';
   text[5] = '\0';
-  return true;
-}
-
-bool read_polyglot_entry(FILE* file, uint64_t index, PolyglotEntry& entry) {
-  unsigned char bytes[POLYGLOT_ENTRY_BYTES];
-  if (!read_book_bytes(file, index * POLYGLOT_ENTRY_BYTES, bytes, sizeof bytes)) return false;
-  entry.key = big_endian(bytes, 8);
-  entry.move = static_cast<uint16_t>(big_endian(bytes + 8, 2));
-  entry.weight = static_cast<uint16_t>(big_endian(bytes + 10, 2));
-  entry.learn = static_cast<uint32_t>(big_endian(bytes + 12, 4));
   return true;
 }
 

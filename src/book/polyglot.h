@@ -14,13 +14,6 @@
 
 constexpr int POLYGLOT_ENTRY_BYTES = 16;
 
-struct PolyglotEntry {
-  uint64_t key;
-  uint16_t move;
-  uint16_t weight;
-  uint32_t learn;
-};
-
 // The polyglot key of the current position.
 uint64_t polyglot_key();
 
@@ -37,6 +30,3 @@ bool polyglot_looks_right(FILE* file);
 // random with probability weight / total weight. Draws exactly one rand()
 // when the file holds an entry.
 BookAnswer polyglot_pick(FILE* file);
-
-// The polyglot entry at index of an open file; false when it cannot be read.
-bool read_polyglot_entry(FILE* file, uint64_t index, PolyglotEntry& entry);
