@@ -179,9 +179,8 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
 
   char buffer[PGN_WORD_CAPACITY];
   const char* move_text = nullptr;
-  bool recording = true;   // the moves of this game are still replayed
-  bool set_up = false;     // this game's tags set up another position
-  bool cut_short = false;  // this game stopped at a move that could not be played
+  bool recording = true;  // the moves of this game are still replayed
+  bool set_up = false;    // this game's tags set up another position
   Section section = Section::start;
   for (;;) {
     if (tally.games == BOOK_COUNT_MAX) return PgnOutcome::game_limit;
@@ -197,7 +196,6 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
           recording = true;
         }
         set_up = false;
-        cut_short = false;
       }
       section = Section::tags;
       if (!set_up && sets_up_position(reader.tag_name(), reader.tag_value())) {
@@ -215,9 +213,9 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
         if (!recording) break;
         Move move[1] = {read_san(move_text)};
         if (!move_is_set(move[0])) {
+          // The rest of the game is passed over, so this counts it once.
           recording = false;
-          if (!cut_short) add_capped(tally.cut_short);
-          cut_short = true;
+          add_capped(tally.cut_short);
           break;
         }
         // The piece list is left with the holes of captured pieces, as in a
