@@ -126,6 +126,10 @@ struct BookRun {
 // by a complete new one.
 BookRun build_book(const char* pgn_path, int max_ply, const char* book_path);
 
+// Whether the token reads as a number for sscanf's "%e", as the C library
+// decides (so "1-0", "23...", "nan" and "Nanjing" do, and "0x" does not).
+bool pgn_number(const char* token);
+
 // The steps of build_book, usable by tests and benchmarks. book_alloc
 // returns false when there is no memory; book_read_pgn replays the games of
 // an open PGN file from the current position, counting positions up to
@@ -133,9 +137,6 @@ BookRun build_book(const char* pgn_path, int max_ply, const char* book_path);
 // table report and returns the number of positions seen more than once;
 // book_write writes the table to path via a temporary file, leaving any
 // earlier file untouched on failure.
-// Whether the token reads as a number for sscanf's "%e", as the C library
-// decides (so "1-0", "23...", "nan" and "Nanjing" do, and "0x" does not).
-bool pgn_number(const char* token);
 bool book_alloc();
 void book_add();
 void book_progress(uint32_t games);
