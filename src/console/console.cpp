@@ -64,12 +64,8 @@ void cmd_perft(const char* text) {
 }
 
 void cmd_new() {
-  new_game_settings();
-  setup_new_game();
-  mark_game_start();
+  start_new_game();
   tt_clear();
-  play.manual_mode = false;
-  play.engine_side = BLACK;
   if (!play.xboard_on) std::printf("New game.\n");
 }
 
@@ -334,13 +330,9 @@ void run_program(int argc, char** argv) {
   print_banner();
   seed_zobrist();
   allocate_table_or_exit();
-  new_game_settings();
-  setup_new_game();
-  mark_game_start();
+  start_new_game();
   book_mask = (1u << 21) - 1;
   play.xboard_on = false;
-  play.manual_mode = false;
-  play.engine_side = BLACK;
   console.diagram_on = false;
   play.book_enabled = true;
   console.command_depth = 0;

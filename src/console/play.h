@@ -93,9 +93,10 @@ void engine_turn();
 // refused with "Illegal move").
 bool enter_move(const char* line);
 
-// The settings a new game of the console puts back: thinking output off and
-// the time control of 60 moves in 10 minutes, with no reserve.
-void new_game_settings();
+// A new game of the console: the starting position, noted as the game's
+// start, with the engine playing black, thinking output off and the time
+// control of 60 moves in 10 minutes, with no reserve.
+void start_new_game();
 
 // Play commands; args points at the command's argument text (the character
 // position the command table gives), or is null when the line ends before it.

@@ -169,12 +169,16 @@ void engine_turn() {
   if (pos.game_result != 0) std::printf("%s\n", result_line(pos.game_result));
 }
 
-void new_game_settings() {
+void start_new_game() {
   clocks.show_thinking = false;
   clocks.tc_moves = 60;
   clocks.tc_minutes = 10;
   clocks.tc_base_centis = 0;
   clocks.time_reserve = 0;
+  setup_new_game();
+  mark_game_start();
+  play.manual_mode = false;
+  play.engine_side = BLACK;
 }
 
 void cmd_xboard() {
@@ -304,11 +308,7 @@ void cmd_level(const char* args) {
 
 void cmd_result() {
   announce_game_end();
-  new_game_settings();
-  setup_new_game();
-  mark_game_start();
-  play.manual_mode = false;
-  play.engine_side = BLACK;
+  start_new_game();
 }
 
 void cmd_style(const char* args) {
