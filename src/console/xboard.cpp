@@ -54,27 +54,27 @@ const char* argument_of(const char* line) {
   return space;
 }
 
-// Commands that may wait until the engine has moved: they neither change the
-// game nor need an answer before the move.
-bool harmless_while_thinking(const std::string& line) {
-  static const char* const words[] = {"ping",     "post",   "nopost",   "time",    "otim",
-                                      "easy",     "hard",   "computer", "name",    "rating",
-                                      "ics",      "random", "cores",    "egtpath", "accepted",
-                                      "rejected", "hint",   "bk",       "draw",    "option"};
+template <size_t N>
+bool word_in(const char* line, const char* const (&words)[N]) {
   for (const char* w : words)
-    if (word_is(line.c_str(), w)) return true;
+    if (word_is(line, w)) return true;
   return false;
 }
 
 // Commands this engine understands and has no use for: pondering, names,
-// ratings, offers and the like.
-bool of_no_use(const char* line) {
-  static const char* const words[] = {"easy",     "hard",   "computer", "name",    "rating",
-                                      "ics",      "random", "cores",    "egtpath", "accepted",
-                                      "rejected", "hint",   "bk",       "draw",    "variant"};
-  for (const char* w : words)
-    if (word_is(line, w)) return true;
-  return false;
+// ratings, offers and the like. "variant" is one more, kept apart because
+// it names the game and so does not wait while the engine thinks.
+constexpr const char* NO_USE_WORDS[] = {"easy",     "hard",   "computer", "name",    "rating",
+                                        "ics",      "random", "cores",    "egtpath", "accepted",
+                                        "rejected", "hint",   "bk",       "draw"};
+
+bool of_no_use(const char* line) { return word_in(line, NO_USE_WORDS) || word_is(line, "variant"); }
+
+// Commands that may wait until the engine has moved: they neither change the
+// game nor need an answer before the move.
+bool harmless_while_thinking(const std::string& line) {
+  static const char* const waiting_words[] = {"ping", "post", "nopost", "time", "otim", "option"};
+  return word_in(line.c_str(), waiting_words) || word_in(line.c_str(), NO_USE_WORDS);
 }
 
 void print_features() {
