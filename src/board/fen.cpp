@@ -8,9 +8,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/movegen.h"
 #include "board/position.h"
-#include "hash/zobrist.h"
 
 namespace {
 
@@ -213,14 +211,10 @@ FenResult read_fen(const char* fen) {
   pos.ep_target = ep_target;
   pos.white_king = king_cell[WHITE];
   pos.black_king = king_cell[BLACK];
-  pos.castled_white = 0;
-  pos.castled_black = 0;
   pos.quiet_plies = quiet;
   pos.phase_pieces = phase;
   pos.cur_ply = 0;
-  pos.key_history_len = 0;
-  pos.game_result = 0;
-  rebuild_occupants();
+  begin_game_state();
 
   // The side that has just moved may not be left in check.
   const bool waiting_in_check =
@@ -229,8 +223,5 @@ FenResult read_fen(const char* fen) {
     pos = saved;
     return refuse("side not to move is in check");
   }
-
-  pos.pos_key = full_key();
-  pos.key_history[0] = pos.pos_key;
   return FenResult{nullptr};
 }

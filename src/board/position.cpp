@@ -31,13 +31,16 @@ void setup_new_game() {
   pos.ep_target = 0;
   pos.white_king = E1;
   pos.black_king = E8;
+  pos.quiet_plies = 0;
+  pos.phase_pieces = 14;
+  begin_game_state();
+}
+
+void begin_game_state() {
   pos.castled_white = 0;
   pos.castled_black = 0;
-  pos.quiet_plies = 0;
   pos.key_history_len = 0;
   pos.game_result = 0;
-  pos.phase_pieces = 14;
-
   rebuild_occupants();
   pos.pos_key = full_key();
   pos.key_history[0] = pos.pos_key;

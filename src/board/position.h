@@ -59,6 +59,12 @@ extern const int32_t initial_board[BOARD_CELLS];
 // ends put back their own settings.
 void setup_new_game();
 
+// The rest of setting up a game from a placement whose cells, touches,
+// to_move, ep_target, king cells, quiet_plies and phase_pieces are set: no
+// castling made yet, the game going on, the piece list rebuilt and the key
+// history begun with the position's key.
+void begin_game_state();
+
 // Rebuilds occupants, slot_of and occupant_count from cells. Pieces beyond
 // the 32nd (only a damaged board has them) get no slot.
 void rebuild_occupants();
