@@ -169,19 +169,15 @@ FenResult read_fen(const char* fen) {
       return refuse("bad en-passant field");
     const int file = ep_field[0] - 'a';
     const int rank = ep_field[1] - '1';
-    if (side == WHITE) {
-      if (rank != 5) return refuse("bad en-passant field");
-      ep_target = cell_of(file, rank);
-      if (cells[ep_target - 12] != B_PAWN || cells[ep_target] != EMPTY ||
-          cells[ep_target + 12] != EMPTY)
-        return refuse("bad en-passant field");
-    } else {
-      if (rank != 2) return refuse("bad en-passant field");
-      ep_target = cell_of(file, rank);
-      if (cells[ep_target + 12] != W_PAWN || cells[ep_target] != EMPTY ||
-          cells[ep_target - 12] != EMPTY)
-        return refuse("bad en-passant field");
-    }
+    // The cell lies on the rank the other side's pawns pass over; that pawn
+    // stands one step towards the side to move, and its start cell is empty.
+    const int up = forward(side);
+    const int32_t passed_pawn = side == WHITE ? B_PAWN : W_PAWN;
+    if (rank != (side == WHITE ? 5 : 2)) return refuse("bad en-passant field");
+    ep_target = cell_of(file, rank);
+    if (cells[ep_target - up] != passed_pawn || cells[ep_target] != EMPTY ||
+        cells[ep_target + up] != EMPTY)
+      return refuse("bad en-passant field");
   }
 
   int quiet = 0;
