@@ -31,11 +31,15 @@ struct BookRecord {
   uint32_t count;
 };
 
+inline void encode_u32(uint32_t value, unsigned char* bytes) {
+  for (int b = 0; b < 4; ++b) bytes[b] = static_cast<unsigned char>(value >> (8 * b));
+}
+
 // The 12 bytes of a record as the file holds them.
 inline void encode_book_record(const BookRecord& record, unsigned char* bytes) {
-  const uint32_t fields[3] = {record.key.low, record.key.high, record.count};
-  for (int f = 0; f < 3; ++f)
-    for (int b = 0; b < 4; ++b) bytes[4 * f + b] = static_cast<unsigned char>(fields[f] >> (8 * b));
+  encode_u32(record.key.low, bytes);
+  encode_u32(record.key.high, bytes + 4);
+  encode_u32(record.count, bytes + 8);
 }
 
 inline uint32_t decode_u32(const unsigned char* bytes) {

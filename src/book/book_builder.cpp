@@ -287,8 +287,7 @@ BookError book_write(const char* path, int& error_number) {
       encode_book_record(table[i], at);
       at += BOOK_RECORD_BYTES;
     }
-    for (int shift = 0; shift < 32; shift += 8)
-      *at++ = static_cast<unsigned char>(records >> shift);
+    encode_u32(records, at);
     written = replace_file(path, image.get(), size);
   }
   if (written.status == WriteStatus::NOT_OPENED) return BookError::book_unopened;
