@@ -280,8 +280,7 @@ void go(const std::vector<std::string>& words) {
     }
   }
   if (movetime >= 0) {
-    const int32_t centis = to_centis(movetime);
-    limits.budget = centis > 2 * MOVETIME_MARGIN ? centis - MOVETIME_MARGIN : centis / 2;
+    limits.budget = fixed_time_budget(to_centis(movetime), MOVETIME_MARGIN);
   }
   if (depth > 0) limits.depth = depth > MAX_ITERATION ? MAX_ITERATION : static_cast<int>(depth);
   uci.node_limit = nodes > 0 ? nodes : 0;

@@ -265,7 +265,7 @@ bool xboard_first(const char* line) {
     const double seconds = std::strtod(args, nullptr);
     if (seconds > 0 && seconds < MAX_ST_SECONDS) {
       const int32_t centis = static_cast<int32_t>(seconds * CENTIS_PER_SECOND);
-      play.move_time = centis > 2 * ST_MARGIN ? centis - ST_MARGIN : centis / 2;
+      play.move_time = fixed_time_budget(centis, ST_MARGIN);
     }
   } else if (word_is(line, "sd")) {
     const long depth = std::strtol(args, nullptr, 10);

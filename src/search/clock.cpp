@@ -126,6 +126,10 @@ int budget_time(bool xboard_clocks) {
   return truncate_centis(base);
 }
 
+int fixed_time_budget(int centis, int margin) {
+  return centis > 2 * margin ? centis - margin : centis / 2;
+}
+
 int clock_share() {
   const int64_t left = int64_t{clocks.engine_clock} - CLOCK_MARGIN;
   if (left <= 0) return 0;

@@ -45,6 +45,11 @@ int period_centis();
 // xboard_clocks: both clocks come from xboard, so the leads steer the divisor.
 int budget_time(bool xboard_clocks);
 
+// The budget of a move given a fixed time in centiseconds: the time less
+// margin, kept for the move's own overhead, or half the time when it is too
+// short to keep the margin twice.
+int fixed_time_budget(int centis, int margin);
+
 // The largest budget a move may have when the engine's clock is known: a
 // share of what is left, less a margin for the move's own overhead.
 int clock_share();
