@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t CENTIS_PER_MINUTE = 6000;
-constexpr int32_t CENTIS_PER_SECOND = 100;
 constexpr double CLOCK_TICKS_PER_SECOND = 1000000.0;
 
 // The processor clock in the 32 bits the play state keeps; it wraps.

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t CENTIS_PER_SECOND = 100;
 constexpr int32_t ST_MARGIN = 20;  // centiseconds an "st" move keeps back for its own overhead
 constexpr int MAX_ST_SECONDS = 1000000;
 

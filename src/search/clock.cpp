@@ -10,7 +10,6 @@ ClockState clocks;
 
 namespace {
 
-constexpr double CENTIS_PER_MINUTE = 6000;
 constexpr double PERIOD_MOVE_MARGIN = 100;   // each move of a period keeps one second back
 constexpr double BASE_DIVISOR = 30;          // a whole-game clock spread over 30 moves
 constexpr double BLITZ_MINUTES = 5;          // a base this short without increment counts as blitz
@@ -71,7 +70,7 @@ int centis_between(const TimeRecord& later, const TimeRecord& earlier) {
 
 int period_centis() {
   if (clocks.tc_base_centis > 0) return clocks.tc_base_centis;
-  return clamp_to_int(int64_t{clocks.tc_minutes} * static_cast<int64_t>(CENTIS_PER_MINUTE));
+  return clamp_to_int(int64_t{clocks.tc_minutes} * CENTIS_PER_MINUTE);
 }
 
 int budget_time(bool xboard_clocks) {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+constexpr int32_t CENTIS_PER_SECOND = 100;
+constexpr int32_t CENTIS_PER_MINUTE = 6000;
+
 // Wall-clock time, kept in the 12-byte form the save file stores.
 struct TimeRecord {
   int32_t seconds;     // since the epoch
