@@ -175,10 +175,6 @@ inline void piece_moves(Move* list, int32_t& count, int c, int32_t code, int sid
   }
 }
 
-}  // namespace
-
-namespace {
-
 template <bool CapturesOnly>
 void generate(Move* list, int32_t& count) {
   const int side = pos.to_move;
