@@ -21,8 +21,6 @@ constexpr CharTable make_char_classes() {
   return table;
 }
 
-// White space as scanf's "%s" sees it, and the characters that end a word
-// because they open something else.
 constexpr CharTable CHAR_CLASSES = make_char_classes();
 
 inline unsigned char class_of(int c) { return CHAR_CLASSES.of[static_cast<unsigned char>(c)]; }
@@ -57,32 +55,22 @@ int PgnReader::peek_char() {
   return c;
 }
 
-void PgnReader::skip_line() {
-  for (;;) {
-    const void* found = memchr(buffer_ + pos_, '\n', len_ - pos_);
-    if (found) {
-      pos_ = static_cast<const unsigned char*>(found) - buffer_ + 1;
-      line_start_ = true;
-      return;
-    }
-    pos_ = len_;
-    if (next_char() == EOF) return;
-    --pos_;
-  }
+bool PgnReader::refill() {
+  pos_ = len_;
+  if (next_char() == EOF) return false;
+  --pos_;
+  return true;
 }
 
-void PgnReader::skip_comment() {
-  // Comments do not nest: the first closing brace ends one.
+void PgnReader::skip_through(int stop) {
   for (;;) {
-    const void* found = memchr(buffer_ + pos_, '}', len_ - pos_);
+    const void* found = memchr(buffer_ + pos_, stop, len_ - pos_);
     if (found) {
       pos_ = static_cast<const unsigned char*>(found) - buffer_ + 1;
-      line_start_ = false;
+      line_start_ = stop == '\n';
       return;
     }
-    pos_ = len_;
-    if (next_char() == EOF) return;
-    --pos_;
+    if (!refill()) return;
   }
 }
 
@@ -101,13 +89,13 @@ void PgnReader::skip_variation() {
         if (--depth == 0) return;
         break;
       case '{':
-        skip_comment();
+        skip_through('}');
         break;
       case ';':
-        skip_line();
+        skip_through('\n');
         break;
       case '%':
-        if (at_start) skip_line();
+        if (at_start) skip_through('\n');
         break;
       case '[':
         // A tag at the start of a line: the variation was never closed, and
@@ -188,9 +176,7 @@ void PgnReader::skip_tag_rest() {
       line_start_ = true;
       return;
     }
-    pos_ = len_;
-    if (next_char() == EOF) return;
-    --pos_;
+    if (!refill()) return;
   }
 }
 
@@ -209,9 +195,7 @@ void PgnReader::read_word(int first) {
         ++pos_;
       }
       if (pos_ < len_) break;  // a delimiter ends the word and is read next
-      const int c = next_char();
-      if (c == EOF) break;
-      --pos_;
+      if (!refill()) break;
     }
   }
   word_[length] = '\0';
@@ -232,10 +216,11 @@ PgnItem PgnReader::next() {
     if (class_of(c) == SPACE) continue;
     switch (c) {
       case '{':
-        skip_comment();
+        // Comments do not nest: the first closing brace ends one.
+        skip_through('}');
         continue;
       case ';':
-        skip_line();
+        skip_through('\n');
         continue;
       case '(':
         skip_variation();
@@ -245,7 +230,7 @@ PgnItem PgnReader::next() {
         return PgnItem::tag;
       case '%':
         if (at_start) {
-          skip_line();
+          skip_through('\n');
           continue;
         }
         break;

@@ -42,8 +42,11 @@ class PgnReader {
  private:
   int next_char();
   int peek_char();
-  void skip_line();
-  void skip_comment();
+  // Reads the next block once the buffer is used up; false at the end of
+  // the file.
+  bool refill();
+  // Passes over everything up to and including the next stop character.
+  void skip_through(int stop);
   void skip_variation();
   void read_tag();
   void read_tag_value();
