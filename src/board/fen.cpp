@@ -12,35 +12,13 @@
 
 namespace {
 
+// FEN's letters by piece code.
+constexpr char FEN_LETTERS[] = " PpNnKkRrQqBb";
+
 int32_t piece_of_fen_letter(char c) {
-  switch (c) {
-    case 'P':
-      return W_PAWN;
-    case 'N':
-      return W_KNIGHT;
-    case 'B':
-      return W_BISHOP;
-    case 'R':
-      return W_ROOK;
-    case 'Q':
-      return W_QUEEN;
-    case 'K':
-      return W_KING;
-    case 'p':
-      return B_PAWN;
-    case 'n':
-      return B_KNIGHT;
-    case 'b':
-      return B_BISHOP;
-    case 'r':
-      return B_ROOK;
-    case 'q':
-      return B_QUEEN;
-    case 'k':
-      return B_KING;
-    default:
-      return OFFBOARD;
-  }
+  for (int32_t piece = W_PAWN; piece <= B_BISHOP; ++piece)
+    if (FEN_LETTERS[piece] == c) return piece;
+  return OFFBOARD;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -221,3 +199,5 @@ FenResult read_fen(const char* fen) {
   }
   return FenResult{nullptr};
 }
+
+char fen_letter(int32_t piece) { return is_piece(piece) ? FEN_LETTERS[piece] : '\0'; }

@@ -11,6 +11,8 @@
 // half-move and full-move fields may be left out.
 #pragma once
 
+#include <cstdint>
+
 // The outcome of read_fen: error is nullptr on success, else a short
 // description of what was refused (a string literal, never freed).
 struct FenResult {
@@ -21,3 +23,6 @@ struct FenResult {
 // Sets up pos from the text, which the caller has drawn the key tables for.
 // Prints nothing; on an error the position is left exactly as it was.
 FenResult read_fen(const char* fen);
+
+// The FEN letter of a piece code, '\0' for anything that is not a piece.
+char fen_letter(int32_t piece);

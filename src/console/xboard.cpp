@@ -87,11 +87,6 @@ void print_features() {
   std::printf("feature done=1\n");
 }
 
-char fen_letter(int32_t code) {
-  static const char letters[] = " PpNnKkRrQqBb";
-  return code >= 1 && code <= 12 ? letters[code] : '\0';
-}
-
 void begin_edit() {
   xb.editing = true;
   xb.edit_colour = WHITE;
