@@ -19,11 +19,6 @@ inline void add(Move* list, int32_t& count, int from, int to, int captured, int 
   m.captured_slot = 0;
 }
 
-// An enemy piece for the mover of colour `side`: a piece code of the other colour.
-inline bool is_enemy(int32_t code, int side) {
-  return code != OFFBOARD && code != EMPTY && (code & 1) != side;
-}
-
 template <bool CapturesOnly>
 inline void steps(Move* list, int32_t& count, int from, const int* offsets, int n, int side) {
   const int32_t* cells = pos.cells;

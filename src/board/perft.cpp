@@ -12,10 +12,6 @@ int64_t perft_nodes = 0;
 
 namespace {
 
-inline bool is_enemy(int32_t code, int side) {
-  return code != OFFBOARD && code != EMPTY && (code & 1) != side;
-}
-
 // Legal moves along the rays of a slider; a pinned one keeps to its line,
 // which a ray does whole when its first cell does.
 inline int64_t slider_count(int c, const int* rays, int n, int side, int king, int pin) {

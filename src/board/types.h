@@ -88,6 +88,10 @@ constexpr int kind_of(int32_t code) { return (code + 1) >> 1; }
 constexpr int32_t piece_of(int kind, int side) { return 2 * kind - ((side & 1) ? 1 : 0); }
 constexpr bool is_white_piece(int32_t code) { return is_piece(code) && (code & 1); }
 constexpr bool is_black_piece(int32_t code) { return is_piece(code) && !(code & 1); }
+// Whether the code is a piece of the side other than side (odd White).
+constexpr bool is_enemy(int32_t code, int side) {
+  return code != OFFBOARD && code != EMPTY && (code & 1) != side;
+}
 
 // The four castlings, by castle kind: 1 and 2 White's king and queen side,
 // 3 and 4 Black's; entry 0 is none. A castling needs its right (king and rook
