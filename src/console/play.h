@@ -73,6 +73,10 @@ class PlayReport : public SearchReport {
   bool stop_requested() override;
 };
 
+// Zeroes the node counts and the ply and starts the clock of the search
+// that follows: the engine's turn, UCI's go and each analysis search.
+void begin_move_choice();
+
 // The limits of the engine's move from the play state (sd, st, xboard).
 SearchLimits play_limits();
 

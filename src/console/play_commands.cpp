@@ -130,13 +130,17 @@ bool game_too_long() {
   return true;
 }
 
-void engine_turn() {
-  // A game at the move limit ends once; no search follows.
-  if (game_too_long()) return;
+void begin_move_choice() {
   search.nodes_searched = 0;
   search.qnodes_searched = 0;
   pos.cur_ply = 0;
   clocks.search_start = rtime();
+}
+
+void engine_turn() {
+  // A game at the move limit ends once; no search follows.
+  if (game_too_long()) return;
+  begin_move_choice();
   play.cpu_start = cpu_now();
   PlayReport console_report;
   SearchReport& report = play.xboard_on && play.protocol >= 2 ? xboard_report() : console_report;

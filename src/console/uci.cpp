@@ -287,10 +287,7 @@ void go(const std::vector<std::string>& words) {
   limits.use_clock = timed && !infinite;
   if (!limits.use_clock) limits.use_book = !infinite && depth == 0 && nodes == 0;
 
-  search.nodes_searched = 0;
-  search.qnodes_searched = 0;
-  pos.cur_ply = 0;
-  clocks.search_start = rtime();
+  begin_move_choice();
   UciReport report;
   Move best = choose_move(report, limits);
   // The search gives no move for a position it scores as drawn by

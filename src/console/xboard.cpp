@@ -335,10 +335,7 @@ bool xboard_analysis_pass() {
   // The analysis must not end the game: a mate or draw it finds is shown,
   // not announced.
   const int32_t result = pos.game_result;
-  search.nodes_searched = 0;
-  search.qnodes_searched = 0;
-  pos.cur_ply = 0;
-  clocks.search_start = rtime();
+  begin_move_choice();
   SearchLimits limits;
   limits.use_clock = false;
   limits.use_book = false;
