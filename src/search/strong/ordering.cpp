@@ -1,6 +1,7 @@
 #include "search/strong/ordering.h"
 
 #include "board/position.h"
+#include "search/ordering.h"
 #include "search/strong/see.h"
 #include "search/strong/state.h"
 
@@ -54,14 +55,14 @@ void order_moves(const Move* moves, OrderKey* keys, int32_t* see_out, int count,
         score = ORDER_GOOD_CAPTURE + mvv_lva;
       else
         score = ORDER_BAD_CAPTURE + mvv_lva;
-      if (moves_equal(m, table_move)) score = ORDER_TABLE_MOVE;
-    } else if (moves_equal(m, table_move)) {
+      if (moves_match(m, table_move)) score = ORDER_TABLE_MOVE;
+    } else if (moves_match(m, table_move)) {
       score = ORDER_TABLE_MOVE;
-    } else if (moves_equal(m, k1)) {
+    } else if (moves_match(m, k1)) {
       score = ORDER_KILLER1;
-    } else if (moves_equal(m, k2)) {
+    } else if (moves_match(m, k2)) {
       score = ORDER_KILLER2;
-    } else if (moves_equal(m, counter)) {
+    } else if (moves_match(m, counter)) {
       score = ORDER_COUNTER;
     } else {
       score = tables_s.history[side][m.from][m.to];
@@ -79,7 +80,7 @@ void order_captures(const Move* moves, OrderKey* keys, int count) {
 
 void reward_quiet(const Move& best, const Move* tried, int tried_count, int ply, int depth) {
   Move* killers = tables_s.killers[ply];
-  if (!moves_equal(killers[0], best)) {
+  if (!moves_match(killers[0], best)) {
     killers[1] = killers[0];
     killers[0] = best;
   }
@@ -93,7 +94,7 @@ void reward_quiet(const Move& best, const Move* tried, int tried_count, int ply,
   history_update(tables_s.history[side][best.from][best.to], bonus);
   for (int i = 0; i < tried_count; ++i) {
     const Move& m = tried[i];
-    if (!moves_equal(m, best)) history_update(tables_s.history[side][m.from][m.to], -bonus);
+    if (!moves_match(m, best)) history_update(tables_s.history[side][m.from][m.to], -bonus);
   }
 }
 

@@ -19,10 +19,6 @@ constexpr int32_t ORDER_BAD_CAPTURE = -200000000;  // and below: losing captures
 
 inline bool is_quiet(const Move& m) { return m.captured == EMPTY && m.promoted == 0; }
 
-inline bool moves_equal(const Move& a, const Move& b) {
-  return a.from == b.from && a.to == b.to && a.promoted == b.promoted;
-}
-
 // An ordering key: the move's score above, its index in the move list below,
 // so that of equal scores the earlier move comes first.
 using OrderKey = int64_t;

@@ -148,7 +148,7 @@ Move iterate_reporting(int max_depth) {
     int share = START_SHARE_STEADY;
     if (depth > 1 && previous_score - score > SCORE_FALL)
       share = START_SHARE_FALLING;
-    else if (depth > 1 && !moves_equal(previous, best))
+    else if (depth > 1 && !moves_match(previous, best))
       share = START_SHARE_CHANGED;
     const int elapsed = centis_between(rtime(), clocks.search_start);
     if (int64_t{elapsed} * 100 >= int64_t{search_s.limits.target} * share) break;
