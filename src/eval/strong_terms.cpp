@@ -37,11 +37,6 @@ constexpr int ATTACK_WEIGHT_QUEEN = 5;
 constexpr int ATTACK_UNITS_MAX = 40;
 constexpr int attack_penalty(int units) { return units * units / 4 + units * 3; }
 
-constexpr int KNIGHT_STEPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-constexpr int KING_STEPS[8] = {1, -1, 12, -12, 11, -11, 13, -13};
-constexpr int DIAGONALS[4] = {11, 13, -11, -13};
-constexpr int LINES[4] = {1, -1, 12, -12};
-
 // The cells around each king, marked by the colour whose king they surround
 // (bit 1 for White's, bit 2 for Black's); built and cleared by each call.
 uint8_t king_zone[BOARD_CELLS];
@@ -85,13 +80,13 @@ inline Reach knight_reach(int cell, int side, uint8_t enemy) {
 void mark_zone(int king, uint8_t bit) {
   if (!is_playing_cell(king)) return;
   king_zone[king] |= bit;
-  for (int d : KING_STEPS) king_zone[king + d] |= bit;
+  for (int d : QUEEN_STEPS) king_zone[king + d] |= bit;
 }
 
 void clear_zone(int king) {
   if (!is_playing_cell(king)) return;
   king_zone[king] = 0;
-  for (int d : KING_STEPS) king_zone[king + d] = 0;
+  for (int d : QUEEN_STEPS) king_zone[king + d] = 0;
 }
 
 }  // namespace
@@ -149,21 +144,21 @@ int32_t strong_terms_white() {
       case W_BISHOP:
       case B_BISHOP:
         m = &BISHOP_MOBILITY;
-        r = slider_reach(c, DIAGONALS, 4, side, enemy);
+        r = slider_reach(c, DIAGONAL_STEPS, 4, side, enemy);
         weight = ATTACK_WEIGHT_BISHOP;
         ++bishops[side];
         break;
       case W_ROOK:
       case B_ROOK:
         m = &ROOK_MOBILITY;
-        r = slider_reach(c, LINES, 4, side, enemy);
+        r = slider_reach(c, LINE_STEPS, 4, side, enemy);
         weight = ATTACK_WEIGHT_ROOK;
         break;
       case W_QUEEN:
       case B_QUEEN: {
         m = &QUEEN_MOBILITY;
-        const Reach d = slider_reach(c, DIAGONALS, 4, side, enemy);
-        r = slider_reach(c, LINES, 4, side, enemy);
+        const Reach d = slider_reach(c, DIAGONAL_STEPS, 4, side, enemy);
+        r = slider_reach(c, LINE_STEPS, 4, side, enemy);
         r.zone += d.zone;
         weight = ATTACK_WEIGHT_QUEEN;
         break;

@@ -14,10 +14,10 @@ namespace strong {
 
 namespace {
 
+// The scan's own order of the rays: it settles which of two equal pieces
+// (two queens, say) takes part in the exchange first.
 constexpr int DIAGONALS[4] = {11, 13, -11, -13};
 constexpr int LINES[4] = {1, -1, 12, -12};
-constexpr int JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-constexpr int KING_STEPS[8] = {1, -1, 12, -12, 11, -11, 13, -13};
 
 // The cell of the cheapest piece of colour side that attacks cell, or 0.
 int cheapest_attacker(int cell, int side) {
@@ -27,7 +27,7 @@ int cheapest_attacker(int cell, int side) {
   if (cells[cell + back * 11] == pawn) return cell + back * 11;
   if (cells[cell + back * 13] == pawn) return cell + back * 13;
   const int32_t knight = side == WHITE ? W_KNIGHT : B_KNIGHT;
-  for (int d : JUMPS)
+  for (int d : KNIGHT_STEPS)
     if (cells[cell + d] == knight) return cell + d;
 
   const int32_t bishop = side == WHITE ? W_BISHOP : B_BISHOP;
@@ -48,7 +48,7 @@ int cheapest_attacker(int cell, int side) {
   }
   if (queen_cell != 0) return queen_cell;
   const int32_t king = side == WHITE ? W_KING : B_KING;
-  for (int d : KING_STEPS)
+  for (int d : QUEEN_STEPS)
     if (cells[cell + d] == king) return cell + d;
   return 0;
 }
@@ -149,7 +149,7 @@ bool may_give_check(const Move& move) {
       break;
     case W_KNIGHT:
     case B_KNIGHT:
-      for (int d : JUMPS)
+      for (int d : KNIGHT_STEPS)
         if (to + d == king) return true;
       break;
     case W_KING:
