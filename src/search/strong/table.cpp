@@ -9,12 +9,12 @@
 
 #include "board/position.h"
 #include "hash/tt.h"
+#include "search/strong/state.h"
 
 namespace strong {
 
 namespace {
 
-constexpr int MATE_LINE = 1000000 - 1000;  // scores beyond this are mates
 constexpr int BUCKET = 2;
 constexpr uint8_t BOUND_MASK = 3;
 
@@ -77,9 +77,9 @@ TableHit table_probe(int ply) {
     const TableEntry& e = b[i];
     if (e.key != pos.pos_key || (e.bound & BOUND_MASK) == BOUND_NONE) continue;
     int score = e.score;
-    if (score > MATE_LINE)
+    if (score > MATE_BOUND)
       score -= ply;
-    else if (score < -MATE_LINE)
+    else if (score < -MATE_BOUND)
       score += ply;
     hit = TableHit{true, score, e.depth, e.bound & BOUND_MASK, e.move};
     return hit;
@@ -103,9 +103,9 @@ void table_store(int ply, int depth, int score, int bound, const Move& move) {
   }
   Move kept = move;
   if (!move_is_set(move) && slot->key == pos.pos_key) kept = slot->move;
-  if (score > MATE_LINE)
+  if (score > MATE_BOUND)
     score += ply;
-  else if (score < -MATE_LINE)
+  else if (score < -MATE_BOUND)
     score -= ply;
   slot->key = pos.pos_key;
   slot->score = score;
