@@ -14,6 +14,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "console/input.h"
 #include "console/play.h"
 #include "search/ordering.h"
 #include "search/report.h"

@@ -1,6 +1,7 @@
 #include "console/input.h"
 
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -79,3 +80,16 @@ int read_ahead_char() {
 }
 
 bool input_ahead() { return ahead.kept_read < ahead.kept.size(); }
+
+bool input_pending(FILE* stream) {
+  if (stream == nullptr) return false;
+  const int fd = fileno(stream);
+  // FD_SET on a descriptor beyond the set's size would write past its end.
+  if (fd < 0 || fd >= FD_SETSIZE) return false;
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  timeval no_wait{0, 0};
+  if (select(fd + 1, &readable, nullptr, nullptr, &no_wait) <= 0) return false;
+  return FD_ISSET(fd, &readable);
+}

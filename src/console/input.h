@@ -3,6 +3,7 @@
 // keeps the others, which the line reader then gives back in their order.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // What read_ahead_char returns when no byte was read ahead.
@@ -26,6 +27,10 @@ int read_ahead_char();
 
 // Lines read ahead and kept: true when any waits.
 bool input_ahead();
+
+// True when the stream's descriptor has data to read now; never blocks.
+// False when the descriptor cannot be polled.
+bool input_pending(FILE* stream);
 
 namespace input_detail {
 // Reads the bytes waiting now into the pending line; the completed lines

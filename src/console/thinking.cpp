@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/notation.h"
+#include "console/input.h"
 #include "console/play.h"
 #include "search/clock.h"
 #include "search/search.h"

@@ -1,6 +1,5 @@
 #include "search/clock.h"
 
-#include <sys/select.h>
 #include <time.h>
 
 #include <climits>
@@ -169,17 +168,4 @@ void clamp_reserve_to_period() {
   if (period < 0) period = 0;
   if (clocks.time_reserve > period) clocks.time_reserve = clamp_to_int(period);
   if (clocks.time_reserve < -period) clocks.time_reserve = clamp_to_int(-period);
-}
-
-bool input_pending(FILE* stream) {
-  if (stream == nullptr) return false;
-  const int fd = fileno(stream);
-  // FD_SET on a descriptor beyond the set's size would write past its end.
-  if (fd < 0 || fd >= FD_SETSIZE) return false;
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(fd, &readable);
-  timeval no_wait{0, 0};
-  if (select(fd + 1, &readable, nullptr, nullptr, &no_wait) <= 0) return false;
-  return FD_ISSET(fd, &readable);
 }

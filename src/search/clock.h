@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 constexpr int32_t CENTIS_PER_SECOND = 100;
 constexpr int32_t CENTIS_PER_MINUTE = 6000;
@@ -76,7 +75,3 @@ void update_reserve();
 // cost at most one period. Called after a restore and when level sets a
 // new control.
 void clamp_reserve_to_period();
-
-// True when the stream's descriptor has data to read now; never blocks.
-// False when the descriptor cannot be polled.
-bool input_pending(FILE* stream);
