@@ -137,7 +137,6 @@ Move iterate_reporting(int max_depth) {
     const int previous_score = score;
     best = tables_s.pv[1][1];
     score = s;
-    search_s.last_score = s;
     report_iteration(depth, s);
 
     if (!timed) continue;
@@ -200,5 +199,3 @@ void strong_reset() {
   strong::table_clear();
   std::memset(&strong::tables_s, 0, sizeof strong::tables_s);
 }
-
-int32_t strong_last_score() { return strong::search_s.last_score; }

@@ -56,7 +56,6 @@ struct StrongSearch {
   int32_t check_countdown = 0;  // nodes until the clock is looked at again
   Move iteration_best{};        // best root move of the iteration under way, if any
   int32_t iteration_score = 0;  // its score
-  int32_t last_score = 0;       // score of the last completed iteration
   uint32_t search_id = 0;       // counts the searches, for the evaluation cache
 };
 

@@ -5,8 +5,6 @@
 // counters and thinking line, but keeps its own tables and table entries.
 #pragma once
 
-#include <cstdint>
-
 #include "board/types.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -26,6 +24,3 @@ Move strong_search_fixed_depth(int depth, SearchReport& report = silent_report()
 // Forgets everything the strong style learnt: its table, history, killers
 // and counter-moves.
 void strong_reset();
-
-// Score of the last completed iteration of the strong search, side to move's view.
-int32_t strong_last_score();
