@@ -71,7 +71,7 @@ inline Reach knight_reach(int cell, int side, uint8_t enemy) {
   Reach r{0, 0};
   for (int d : KNIGHT_STEPS) {
     const int32_t p = cells[cell + d];
-    if (p == EMPTY || (is_piece(p) && (p & 1) != side)) ++r.cells;
+    if (p == EMPTY || is_enemy(p, side)) ++r.cells;
     if (p != OFFBOARD) r.zone += (king_zone[cell + d] & enemy) != 0;
   }
   return r;
