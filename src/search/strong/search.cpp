@@ -92,28 +92,6 @@ bool has_pieces(int side) {
   return false;
 }
 
-// Makes moves[index] at the next ply; false, with everything taken back,
-// when the move leaves the mover's king in check.
-inline bool make(Move* moves, int index, Undo& undo) {
-  undo = make_move(moves, index);
-  // The child probes the table first: its bucket loads during the legality test.
-  table_prefetch();
-  if (leaves_king_safe(moves, index)) return true;
-  unmake_move(moves, index, undo);
-  return false;
-}
-
-int null_move_search(int beta, int depth) {
-  const int ply = pos.cur_ply;
-  tables_s.played[ply] = NULL_MOVE;
-  tables_s.played_piece[ply] = 0;
-  const int32_t saved_ep = make_null_move();
-  // The side that passed was not in check, so the other side is not either.
-  const int score = -pvs(-beta, -beta + 1, depth, false, false);
-  unmake_null_move(saved_ep);
-  return score;
-}
-
 // The strong evaluation of the position, from the cache when this search
 // has already worked it out.
 inline EvalSlot& eval_slot() {
@@ -135,6 +113,30 @@ inline int store_eval(int value) {
   return value;
 }
 
+// Makes moves[index] at the next ply; false, with everything taken back,
+// when the move leaves the mover's king in check.
+inline bool make(Move* moves, int index, Undo& undo) {
+  undo = make_move(moves, index);
+  // The child probes the table and the evaluation cache first: their lines
+  // load during the legality test.
+  table_prefetch();
+  __builtin_prefetch(&eval_slot());
+  if (leaves_king_safe(moves, index)) return true;
+  unmake_move(moves, index, undo);
+  return false;
+}
+
+int null_move_search(int beta, int depth) {
+  const int ply = pos.cur_ply;
+  tables_s.played[ply] = NULL_MOVE;
+  tables_s.played_piece[ply] = 0;
+  const int32_t saved_ep = make_null_move();
+  // The side that passed was not in check, so the other side is not either.
+  const int score = -pvs(-beta, -beta + 1, depth, false, false);
+  unmake_null_move(saved_ep);
+  return score;
+}
+
 inline int static_eval() {
   int value;
   if (cached_eval(value)) return value;
@@ -150,7 +152,7 @@ inline void record_line(int ply, const Move& m) {
 
 }  // namespace
 
-int qsearch(int alpha, int beta, int qply) {
+int qsearch(int alpha, int beta, int qply, bool in_check) {
   const int ply = pos.cur_ply;
   count_node(search.nodes_searched);
   count_node(search.qnodes_searched);
@@ -158,8 +160,6 @@ int qsearch(int alpha, int beta, int qply) {
   if (search_s.stop) return 0;
   if (line_full(ply)) return static_eval();
 
-  // The first ply below the horizon is never in check (the search extends checks).
-  const bool in_check = qply > 0 && mover_in_check();
   int best;
   int stand = 0;
   if (in_check) {
@@ -194,9 +194,10 @@ int qsearch(int alpha, int beta, int qply) {
       if (m.promoted == 0 && stand + victim + DELTA_MARGIN <= alpha) continue;
       if (!see_at_least(m, 0)) continue;  // losing captures are not searched
     }
+    const bool checking = may_give_check(m);
     if (!make(moves, i, undo)) continue;
     any_legal = true;
-    const int score = -qsearch(-beta, -alpha, qply + 1);
+    const int score = -qsearch(-beta, -alpha, qply + 1, checking && mover_in_check());
     unmake_move(moves, i, undo);
     if (search_s.stop) return 0;
     if (score > best) {
@@ -216,7 +217,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   const bool root = ply == 1;
   const bool pv_node = beta - alpha > 1;
   tables_s.pv_length[ply] = ply;
-  if (depth <= 0 && !in_check) return qsearch(alpha, beta, 0);
+  if (depth <= 0 && !in_check) return qsearch(alpha, beta, 0, false);
 
   count_node(search.nodes_searched);
   if (--search_s.check_countdown <= 0) poll_clock();
@@ -253,7 +254,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   if (!pv_node && !in_check && !root) {
     // Razoring: far below alpha, only a capture could help.
     if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN + RAZOR_MARGIN_PER_PLY * depth <= alpha) {
-      const int v = qsearch(alpha, alpha + 1, 0);
+      const int v = qsearch(alpha, alpha + 1, 0, false);
       if (search_s.stop) return 0;
       if (v <= alpha) return v;
     }
@@ -311,9 +312,10 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
       }
     }
 
+    const bool checking = may_give_check(moves[i]);
     if (!make(moves, i, undo)) continue;
     ++legal;
-    const bool gives_check = mover_in_check();
+    const bool gives_check = checking && mover_in_check();
 
     tables_s.played[ply] = moves[i];
     tables_s.played_piece[ply] = piece;
