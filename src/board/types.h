@@ -39,6 +39,18 @@ constexpr bool is_playing_cell(int cell) {
   return cell >= 26 && cell <= 117 && (cell - 26) % 12 < 8;
 }
 
+// Index 0..63 of each playing cell (a1 = 0, b1 = 1, ..., h8 = 63), -1 on the
+// frame: for tables that cover the playing area only.
+struct CellSquares {
+  int8_t of[BOARD_CELLS];
+  constexpr CellSquares() : of{} {
+    for (int c = 0; c < BOARD_CELLS; ++c)
+      of[c] = static_cast<int8_t>(is_playing_cell(c) ? file_of(c) + 8 * rank_of(c) : -1);
+  }
+};
+inline constexpr CellSquares CELL_SQUARES{};
+constexpr int square_of(int cell) { return CELL_SQUARES.of[cell]; }
+
 // The playing cells by name.
 // clang-format off
 enum NamedCell : int {

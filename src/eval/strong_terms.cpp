@@ -44,16 +44,6 @@ constexpr int attack_penalty(int units) { return units * units / 4 + units * 3; 
 // lookups instead of a walk along every ray.
 using CellSet = uint64_t;
 
-// Square index of each cell, -1 off the playing area.
-struct SquareTable {
-  int8_t of[BOARD_CELLS];
-  constexpr SquareTable() : of{} {
-    for (int c = 0; c < BOARD_CELLS; ++c)
-      of[c] = static_cast<int8_t>(is_playing_cell(c) ? file_of(c) + 8 * rank_of(c) : -1);
-  }
-};
-constexpr SquareTable squares_of;
-
 // Ray directions as steps of a square index; the first four raise it, so the
 // nearest cell of a set along them is its lowest bit, the others its highest.
 constexpr int RAY_COUNT = 8;
@@ -71,7 +61,7 @@ struct CellTables {
   CellTables() : ray{}, knight{}, king_zone{}, passed_span{} {
     auto on_board = [](int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; };
     auto bit = [](int f, int r) { return CellSet{1} << (f + 8 * r); };
-    constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
+    constexpr int jumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                  {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (int sq = 0; sq < 64; ++sq) {
       const int f = sq % 8;
@@ -135,8 +125,8 @@ inline void count_reach(CellSet reach, CellSet own, CellSet enemy_zone, const Mo
 }
 
 inline CellSet zone_of(int king) {
-  if (king <= 0 || king >= BOARD_CELLS || squares_of.of[king] < 0) return 0;
-  return cell_tables.king_zone[squares_of.of[king]];
+  if (king <= 0 || king >= BOARD_CELLS || square_of(king) < 0) return 0;
+  return cell_tables.king_zone[square_of(king)];
 }
 
 }  // namespace
@@ -146,7 +136,8 @@ inline CellSet zone_of(int king) {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-int32_t strong_terms_white() {
+int32_t
+strong_terms_white() {
   const int32_t* cells = pos.cells;
   int slots = pos.occupant_count;
   if (slots > 32) slots = 32;
@@ -161,7 +152,7 @@ int32_t strong_terms_white() {
   for (int s = 1; s <= slots; ++s) {
     const int c = pos.occupants[s];
     if (c <= 0 || c >= BOARD_CELLS) continue;
-    const int sq = squares_of.of[c];
+    const int sq = square_of(c);
     const int32_t code = cells[c];
     if (sq < 0 || !is_piece(code)) continue;
     const CellSet b = CellSet{1} << sq;
@@ -206,9 +197,9 @@ int32_t strong_terms_white() {
                     ATTACK_WEIGHT_ROOK, sign, mg, eg, t);
         break;
       default:  // a queen
-        count_reach(slider_reach(sq, DIAGONAL_RAYS, occupied) |
-                        slider_reach(sq, LINE_RAYS, occupied),
-                    own, enemy_zone, QUEEN_MOBILITY, ATTACK_WEIGHT_QUEEN, sign, mg, eg, t);
+        count_reach(
+            slider_reach(sq, DIAGONAL_RAYS, occupied) | slider_reach(sq, LINE_RAYS, occupied), own,
+            enemy_zone, QUEEN_MOBILITY, ATTACK_WEIGHT_QUEEN, sign, mg, eg, t);
         break;
     }
   }

@@ -65,7 +65,7 @@ void order_moves(const Move* moves, OrderKey* keys, int32_t* see_out, int count,
     } else if (moves_match(m, counter)) {
       score = ORDER_COUNTER;
     } else {
-      score = tables_s.history[side][m.from][m.to];
+      score = history_of(side, m);
     }
     keys[i] = order_key(score, i);
   }
@@ -91,10 +91,10 @@ void reward_quiet(const Move& best, const Move* tried, int tried_count, int ply,
   const int side = pos.to_move;
   // Deeper cut-offs count more; the cap keeps one result from swamping the table.
   const int32_t bonus = depth > 19 ? 6000 : (16 * depth * depth > 6000 ? 6000 : 16 * depth * depth);
-  history_update(tables_s.history[side][best.from][best.to], bonus);
+  history_update(history_of(side, best), bonus);
   for (int i = 0; i < tried_count; ++i) {
     const Move& m = tried[i];
-    if (!moves_match(m, best)) history_update(tables_s.history[side][m.from][m.to], -bonus);
+    if (!moves_match(m, best)) history_update(history_of(side, m), -bonus);
   }
 }
 

@@ -331,7 +331,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
         if (pv_node) --r;
         if (!improving) ++r;
         if (quiet && order >= ORDER_COUNTER) --r;  // killers and the counter-move
-        if (quiet) r -= tables_s.history[pos.to_move ^ 1][moves[i].from][moves[i].to] / 6000;
+        if (quiet) r -= history_of(pos.to_move ^ 1, moves[i]) / 6000;
         if (r > new_depth - 1) r = new_depth - 1;
         if (r < 0) r = 0;
       }

@@ -34,8 +34,9 @@ struct StrongTables {
   Move killers[MAX_PLY + 2][2];
   // [piece code][cell] of the move just made: the quiet move that refuted it.
   Move counter_moves[14][BOARD_CELLS];
-  // [colour][from][to]: how often a quiet move cut off, decayed; within +-HISTORY_MAX.
-  int32_t history[2][BOARD_CELLS][BOARD_CELLS];
+  // [colour][from][to] by square (square_of): how often a quiet move cut
+  // off, decayed; within +-HISTORY_MAX. Squares keep the table small.
+  int32_t history[2][64][64];
   // The move that led to each ply (NULL_MOVE after a null move) and the piece it moved.
   Move played[MAX_PLY + 2];
   int32_t played_piece[MAX_PLY + 2];
@@ -63,5 +64,10 @@ struct StrongSearch {
 // search (the killers and the search state).
 extern StrongTables tables_s;
 extern StrongSearch search_s;
+
+// The history of a quiet move of side.
+inline int32_t& history_of(int side, const Move& m) {
+  return tables_s.history[side][square_of(m.from)][square_of(m.to)];
+}
 
 }  // namespace strong
