@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board_util.h"
 #include "console/options.h"
@@ -71,14 +75,14 @@ TEST_P(StrongSignatureTest, FixedDepthGivesFixedResult) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, StrongSignatureTest,
     ::testing::Values(
-        Signature{"Opening", START, 10, "d2d3", 4, 26912, 0},
+        Signature{"Opening", START, 10, "d2d3", 9, 23940, 0},
         Signature{"Middlegame",
                   "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 8, "e2a6",
-                  -95, 23949, 0},
+                  -95, 23850, 0},
         Signature{"QueensGambit",
-                  "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 10, "c4d5",
-                  -229, 26839, 0},
-        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4f4", -2, 31309,
+                  "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 10, "c4c5",
+                  -241, 33779, 0},
+        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4f4", 55, 48228,
                   0},
         // A mate in one at the root announces the result with the move; a
         // mate in two comes back as a mate score with the result still open.
@@ -142,6 +146,50 @@ TEST(StrongSeeTest, ExchangesOnOneCell) {
     EXPECT_EQ(strong::see_at_least(m, c.gain + 1), false) << c.fen;
     EXPECT_EQ(std::memcmp(pos.cells, before.cells, sizeof pos.cells), 0) << c.fen;
   }
+}
+
+// The search asks whether a move may give check before it makes it, and
+// tests for check only when it may: a check it missed would go unextended
+// and, in quiescence, unanswered. Random games through positions full of
+// checks, direct, discovered, by castling, en passant and promotion.
+TEST(StrongSeeTest, MayGiveCheckMissesNoCheck) {
+  const char* fens[] = {
+      START,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "5k2/1P5P/8/2pP4/3B4/8/4R3/R3K2R w KQ c6 0 1",
+  };
+  std::mt19937 random(2026);
+  int checks = 0;
+  for (const char* fen : fens) {
+    for (int game = 0; game < 40; ++game) {
+      ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+      for (int ply = 0; ply < 80; ++ply) {
+        MoveList list;
+        generate_moves(list.moves, list.count);
+        std::vector<int> legal;
+        for (int i = 0; i < list.count; ++i) {
+          const bool may = strong::may_give_check(list.moves[i]);
+          const Undo undo = make_move(list.moves, i);
+          if (leaves_king_safe(list.moves, i)) {
+            legal.push_back(i);
+            if (mover_in_check()) {
+              ++checks;
+              EXPECT_TRUE(may) << fen << " game " << game << " ply " << ply << " move "
+                               << move_text(list.moves[i]);
+            }
+          }
+          unmake_move(list.moves, i, undo);
+        }
+        if (legal.empty() || pos.quiet_plies > 100) break;
+        play_move(list.moves, legal[random() % legal.size()]);
+        rebuild_occupants();
+        pos.cur_ply = 0;
+      }
+    }
+  }
+  EXPECT_GT(checks, 1000);  // the games did reach checks of every kind
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "eval/strong_terms.h"
 #include "hash/repetition.h"
 #include "search/clock.h"
+#include "search/ordering.h"
 #include "search/search.h"
 #include "search/strong/ordering.h"
 #include "search/strong/see.h"
@@ -113,17 +114,18 @@ inline int store_eval(int value) {
   return value;
 }
 
-// Makes moves[index] at the next ply; false, with everything taken back,
-// when the move leaves the mover's king in check.
-inline bool make(Move* moves, int index, Undo& undo) {
+// Makes moves[index] at the next ply, unless it would leave the mover's king
+// in check: false then, with nothing changed. in_check tells whether the
+// mover is in check now. Legality is settled before the move: most moves
+// cannot uncover the king, and an illegal one is never made.
+inline bool make(Move* moves, int index, Undo& undo, bool in_check) {
+  const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
+  if (!legal_before_move(moves[index], king, in_check)) return false;
   undo = make_move(moves, index);
-  // The child probes the table and the evaluation cache first: their lines
-  // load during the legality test.
+  // The child probes the table and the evaluation cache first.
   table_prefetch();
   __builtin_prefetch(&eval_slot());
-  if (leaves_king_safe(moves, index)) return true;
-  unmake_move(moves, index, undo);
-  return false;
+  return true;
 }
 
 int null_move_search(int beta, int depth) {
@@ -195,7 +197,7 @@ int qsearch(int alpha, int beta, int qply, bool in_check) {
       if (!see_at_least(m, 0)) continue;  // losing captures are not searched
     }
     const bool checking = may_give_check(m);
-    if (!make(moves, i, undo)) continue;
+    if (!make(moves, i, undo, in_check)) continue;
     any_legal = true;
     const int score = -qsearch(-beta, -alpha, qply + 1, checking && mover_in_check());
     unmake_move(moves, i, undo);
@@ -278,7 +280,16 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   int32_t sees[MOVE_LIST_CAPACITY];
   int32_t count = 0;
   generate_moves(moves, count);
-  order_moves(moves, keys, sees, count, table_move, ply);
+  // The table's move goes first, before the others are ordered: it often
+  // cuts off alone, and then the ordering work is saved.
+  int table_index = -1;
+  if (move_is_set(table_move))
+    for (int i = 0; i < count; ++i)
+      if (moves_match(moves[i], table_move)) {
+        table_index = i;
+        break;
+      }
+  bool ordered = false;
 
   Move tried[TRIED_CAPACITY];
   int tried_count = 0;
@@ -290,8 +301,20 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   bool skip_quiets = false;  // the pruning below has ruled out every quiet move left
 
   for (int n = 0; n < count; ++n) {
-    const int i = select_next(keys, n, count);
-    const int32_t order = key_score(keys[n]);
+    int i;
+    int32_t order;
+    if (n == 0 && table_index >= 0) {
+      i = table_index;
+      order = ORDER_TABLE_MOVE;
+    } else {
+      if (!ordered) {
+        order_moves(moves, keys, sees, count, table_move, ply);
+        ordered = true;
+        if (n == 1) select_next(keys, 0, count);  // the table's move, searched already
+      }
+      i = select_next(keys, n, count);
+      order = key_score(keys[n]);
+    }
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
 
@@ -313,7 +336,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     }
 
     const bool checking = may_give_check(moves[i]);
-    if (!make(moves, i, undo)) continue;
+    if (!make(moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check();
 
