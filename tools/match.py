@@ -23,6 +23,7 @@ import concurrent.futures
 import math
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -282,21 +283,27 @@ class Match:
         print(line, flush=True)
 
     def start_display(self):
-        for number in range(90, 200):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and \
-                    not os.path.exists("/tmp/.X%d-lock" % number):
-                break
-        else:
-            sys.exit("no free X display number")
-        self.display = ":%d" % number
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-        for _ in range(50):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number):
-                return
-            time.sleep(0.1)
-        sys.exit("Xvfb did not start on %s" % self.display)
+        # Xvfb picks a free display number itself and writes it to the pipe
+        # once it listens, so that matches started together never share one.
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                      "1024x768x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     pass_fds=(write_end,), start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.time() + 10
+        while not number.endswith(b"\n") and time.time() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 0.5)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read_end)
+        if not number.strip().isdigit():
+            sys.exit("Xvfb did not start")
+        self.display = ":%d" % int(number)
 
     def run(self):
         self.time_opts = self.time_options()
