@@ -1,7 +1,8 @@
-// The developer tool end to end: perft, moves and key of a FEN, and its
-// refusals.
+// The developer tool end to end: perft, moves and key of a FEN, the weight
+// tuner, and their refusals.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,28 @@ namespace {
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-ProcessResult tool(const std::vector<std::string>& args) {
+const std::string& tool_dir() {
   static const std::string dir = make_temp_dir();
-  return run_process(GRELM_TOOL, args, "", dir, 60);
+  return dir;
 }
+
+ProcessResult tool(const std::vector<std::string>& args) {
+  return run_process(GRELM_TOOL, args, "", tool_dir(), 60);
+}
+
+void write_file(const std::string& name, const std::string& text) {
+  std::ofstream(tool_dir() + "/" + name, std::ios::binary) << text;
+}
+
+// Two short games as pgn-extract writes them for the tuner, and a line
+// that is no game: no result, an illegal move.
+constexpr const char* TUNE_GAMES =
+    "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 "
+    "h2h3 c6b8 d2d4 b8d7 1-0\n"
+    "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4 e2e3 e8g8 f1d3 d7d5 g1f3 c7c5 e1g1 b8c6 a2a3 b4c3 "
+    "b2c3 d5c4 d3c4 d8c7 1/2-1/2\n"
+    "e2e4 e7e5 g1f3\n"
+    "e2e5 1-0\n";
 
 TEST(GrelmTool, Answers) {
   struct Case {
@@ -47,7 +66,21 @@ TEST(GrelmTool, Answers) {
   }
 }
 
+// The weight tuner reads the games, keeps every third position from the
+// sixteenth ply on that is quiet (one here: the second game's ply 18 has a
+// recapture to make), and prints the error and the weights it found.
+TEST(GrelmTool, TunesWeightsOnGames) {
+  write_file("games.txt", TUNE_GAMES);
+  const ProcessResult r = tool({"tune", "games.txt", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("positions: 1\nK ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("iteration 1, error "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("pawn threats "), std::string::npos) << r.out;
+}
+
 TEST(GrelmTool, RefusesBadArguments) {
+  write_file("no_result.txt", "e2e4 e7e5\ne2e4 e7e5 g1f3 *\n");
   const std::vector<std::string> cases[] = {
       {},
       {"frobnicate"},
@@ -67,6 +100,11 @@ TEST(GrelmTool, RefusesBadArguments) {
       {"key", ""},
       {"key", "8/8/8/8/8/8/8/8 w - - 0 1"},
       {"key", std::string(3000, '8')},
+      {"tune"},
+      {"tune", "missing.txt"},
+      {"tune", "no_result.txt"},
+      {"tune", "no_result.txt", "0"},
+      {"tune", "no_result.txt", "1x"},
   };
   for (const auto& args : cases) {
     const ProcessResult r = tool(args);

@@ -53,35 +53,84 @@ TEST(StrongEvalTest, ColoursExchangedNegateTheTerms) {
   EXPECT_EQ(white_terms(fens[0]), 0);
 }
 
-TEST(StrongEvalTest, PassedPawnsByRank) {
+// The counts behind the terms, term by term, in positions that hold little
+// else; the weights are the tuner's business, the counts are what they weigh.
+TEST(StrongEvalTest, CountsOfEachTerm) {
   struct Case {
     const char* fen;
-    int terms;
+    StrongTerm term;
+    int count;
   } cases[] = {
-      // Kings and pawns only, so the endgame weights count alone.
-      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 5},
-      {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", 25},
-      {"4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", 75},
-      {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", 120},
-      // A black pawn ahead on the file beside stops it, and is stopped by
-      // it; one behind does not, and then both are passed.
-      {"4k3/3p4/4P3/8/8/8/8/4K3 w - - 0 1", 0},
-      {"4k3/8/4P3/3p4/8/8/8/4K3 w - - 0 1", 75 - 25},
+      // Passed pawns by the ranks they have come; a black pawn ahead on the
+      // file beside stops one, a pawn behind does not.
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", TERM_PASSED_1, 1},
+      {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", TERM_PASSED_3, 1},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", TERM_PASSED_6, 1},
+      {"4k3/3p4/4P3/8/8/8/8/4K3 w - - 0 1", TERM_PASSED_5, 0},
+      {"4k3/8/4P3/3p4/8/8/8/4K3 w - - 0 1", TERM_PASSED_5, 1},
+      {"4k3/8/4P3/3p4/8/8/8/4K3 w - - 0 1", TERM_PASSED_3, -1},
+      // The kings and a passed pawn on the fourth rank (weight 1): the cell in
+      // front is e5, the black king five cells away at most, the white one two.
+      {"k7/8/8/8/4P3/8/8/4K3 w - - 0 1", TERM_PASSED_KINGS, 5 * 4 - 2 * 4},
+      {"k7/8/8/8/4P3/4K3/8/8 w - - 0 1", TERM_PASSED_KINGS, 5 * 4 - 2 * 2},
+      // Mobility beyond the typical count: a knight in the corner reaches
+      // two cells, one in the centre eight (typical 4); a bishop on an open
+      // board thirteen (typical 6), one blocked by its own pawns none.
+      {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", TERM_KNIGHT_MOBILITY, 2 - 4},
+      {"4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", TERM_KNIGHT_MOBILITY, 8 - 4},
+      {"4k3/8/8/8/3B4/8/8/4K3 w - - 0 1", TERM_BISHOP_MOBILITY, 13 - 6},
+      {"4k3/8/8/8/8/8/1P1P4/2B1K3 w - - 0 1", TERM_BISHOP_MOBILITY, 0 - 6},
+      // An enemy piece on a cell it reaches counts, an own one does not.
+      {"4k3/8/8/8/8/1p6/8/N3K3 w - - 0 1", TERM_KNIGHT_MOBILITY, 2 - 4},
+      {"4k3/8/8/8/8/1P6/8/N3K3 w - - 0 1", TERM_KNIGHT_MOBILITY, 1 - 4},
+      // The pair, and two bishops of one side against one of the other.
+      {"4k3/8/8/8/3BB3/8/8/4K3 w - - 0 1", TERM_BISHOP_PAIR, 1},
+      {"2b1k3/8/8/8/3BB3/8/8/4K3 w - - 0 1", TERM_BISHOP_PAIR, 1},
+      {"2bbk3/8/8/8/3BB3/8/8/4K3 w - - 0 1", TERM_BISHOP_PAIR, 0},
+      // Rooks: no pawn on the file, only an enemy pawn, an own pawn.
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", TERM_ROOK_OPEN, 1},
+      {"4k3/p7/8/8/8/8/8/R3K3 w - - 0 1", TERM_ROOK_HALF_OPEN, 1},
+      {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", TERM_ROOK_OPEN, 0},
+      {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", TERM_ROOK_HALF_OPEN, 0},
+      // A pawn attacks two pieces; a piece in front of a pawn is not attacked.
+      {"4k3/8/8/2n1b3/3P4/8/8/4K3 w - - 0 1", TERM_PAWN_THREAT, 2},
+      {"4k3/8/8/3n4/3P4/8/8/4K3 w - - 0 1", TERM_PAWN_THREAT, 0},
+      {"4k3/8/8/3p4/2N1B3/8/8/4K3 w - - 0 1", TERM_PAWN_THREAT, -2},
   };
-  for (const Case& c : cases) EXPECT_EQ(white_terms(c.fen), c.terms) << c.fen;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
+    StrongCounts counts;
+    strong_counts(counts);
+    EXPECT_EQ(counts.count[c.term], c.count) << c.fen << " " << strong_term_names[c.term];
+  }
 }
 
-TEST(StrongEvalTest, MobilityAndTheBishopPair) {
-  // A knight in the corner reaches two cells, one in the centre eight; the
-  // endgame weight is 4 a cell either way.
-  EXPECT_EQ(white_terms("4k3/8/8/8/8/8/8/N3K3 w - - 0 1"), 4 * (2 - 4));
-  EXPECT_EQ(white_terms("4k3/8/8/8/3N4/8/8/4K3 w - - 0 1"), 4 * (8 - 4));
-  // Two bishops on open diagonals: their reach and the pair, the pair's
-  // weight two fourteenths of the way to the middlegame's.
-  const int one = white_terms("4k3/8/8/8/3B4/8/8/4K3 w - - 0 1");
-  const int two = white_terms("4k3/8/8/8/3BB3/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(one, 5 * (13 - 6));
-  EXPECT_EQ(two, ((70 + 25) * 2 + (70 + 45) * 12) / 14);
+// The attack units of a side on the other's king, plain and squared, count
+// only when two pieces or more reach the king's zone (the king's cell and the
+// cells next to it): here a queen reaching h7 (5 units a cell) and a rook
+// reaching h7 and h8 (3 a cell).
+TEST(StrongEvalTest, KingAttackNeedsTwoPieces) {
+  struct Case {
+    const char* fen;
+    int units;
+  } cases[] = {
+      {"6k1/8/8/8/8/3Q4/8/4K3 w - - 0 1", 0},
+      {"6k1/8/8/8/8/8/8/4K2R w - - 0 1", 0},
+      {"6k1/8/8/8/8/3Q4/8/4K2R w - - 0 1", 5 + 2 * 3},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
+    StrongCounts counts;
+    strong_counts(counts);
+    EXPECT_EQ(counts.count[TERM_KING_ATTACK], c.units) << c.fen;
+    EXPECT_EQ(counts.count[TERM_KING_ATTACK_SQUARE], c.units * c.units / 16) << c.fen;
+  }
+}
+
+// The terms blend their middlegame and endgame weights by the pieces left:
+// with kings and pawns only, the endgame weight counts alone.
+TEST(StrongEvalTest, EndgameWeightsAlone) {
+  EXPECT_EQ(white_terms("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), strong_weights[TERM_PASSED_1].eg);
 }
 
 TEST(StrongEvalTest, ClassicEvaluationBeneath) {

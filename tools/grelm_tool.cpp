@@ -6,6 +6,7 @@
 //   grelm-tool key FEN           full key, low word then high word, in hex
 //   grelm-tool eval ...          see tool_eval.cpp
 //   grelm-tool search ...        see tool_search.cpp
+//   grelm-tool tune ...          see tool_tune.cpp
 //
 // A bad FEN or argument prints a message on standard error and exits with 2.
 #include <cstdio>
@@ -24,6 +25,7 @@
 
 int tool_eval(int argc, char** argv);
 int tool_search(int argc, char** argv);
+int tool_tune(int argc, char** argv);
 
 namespace {
 
@@ -35,7 +37,8 @@ int usage() {
                "       grelm-tool moves FEN\n"
                "       grelm-tool key FEN\n"
                "       grelm-tool eval ...\n"
-               "       grelm-tool search ...\n");
+               "       grelm-tool search ...\n"
+               "       grelm-tool tune ...\n");
   return 2;
 }
 
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "key") == 0) return run_key(argc - 1, argv + 1);
   if (std::strcmp(command, "eval") == 0) return tool_eval(argc - 1, argv + 1);
   if (std::strcmp(command, "search") == 0) return tool_search(argc - 1, argv + 1);
+  if (std::strcmp(command, "tune") == 0) return tool_tune(argc - 1, argv + 1);
   std::fprintf(stderr, "grelm-tool: unknown subcommand: %s\n", command);
   return usage();
 }

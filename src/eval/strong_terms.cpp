@@ -5,29 +5,55 @@
 #include "board/position.h"
 #include "eval/eval.h"
 
+// Fitted by grelm-tool tune to the results of the 81,506 master games of the
+// shipped book's collection (1.21 million quiet positions), on top of the
+// classic evaluation: its own passed pawn terms overrate a passer in the
+// middlegame, which the negative weights take back.
+const StrongWeight strong_weights[STRONG_TERM_COUNT] = {
+    {3, 16},    // knight mobility
+    {3, 10},    // bishop mobility
+    {3, 7},     // rook mobility
+    {2, 7},     // queen mobility
+    {3, 2},     // king attack squared
+    {3, -1},    // king attack
+    {13, 111},  // bishop pair
+    {-45, 34},  // passed rank 1
+    {-61, 24},  // passed rank 2
+    {-49, 16},  // passed rank 3
+    {-23, 16},  // passed rank 4
+    {5, 58},    // passed rank 5
+    {54, 18},   // passed rank 6
+    {0, 2},     // passed pawns and kings
+    {10, 3},    // rook open file
+    {4, 4},     // rook half-open file
+    {20, 39},   // pawn threats
+};
+
+const char* const strong_term_names[STRONG_TERM_COUNT] = {
+    "knight mobility",     "bishop mobility",        "rook mobility",
+    "queen mobility",      "king attack squared",    "king attack",
+    "bishop pair",         "passed rank 1",          "passed rank 2",
+    "passed rank 3",       "passed rank 4",          "passed rank 5",
+    "passed rank 6",       "passed pawns and kings", "rook open file",
+    "rook half-open file", "pawn threats",
+};
+
 namespace {
 
-constexpr int FULL_PHASE = 14;  // knights, bishops, rooks and queens at the start
+// Cells a piece of each kind reaches in an ordinary position: mobility
+// counts the cells beyond.
+constexpr int KNIGHT_TYPICAL = 4;
+constexpr int BISHOP_TYPICAL = 6;
+constexpr int ROOK_TYPICAL = 7;
+constexpr int QUEEN_TYPICAL = 13;
 
-// Centipawns per reachable cell beyond a typical count, middlegame and
-// endgame. A queen reaches enough cells wherever it stands: it counts only
-// for the attack on the king.
-struct Mobility {
-  int typical;  // cells a piece of the kind reaches in an ordinary position
-  int mg;       // per cell, middlegame
-  int eg;       // per cell, endgame
-};
-constexpr Mobility KNIGHT_MOBILITY{4, 4, 4};
-constexpr Mobility BISHOP_MOBILITY{6, 5, 5};
-constexpr Mobility ROOK_MOBILITY{7, 2, 4};
-constexpr Mobility QUEEN_MOBILITY{0, 0, 0};
-
-constexpr int BISHOP_PAIR_MG = 25;
-constexpr int BISHOP_PAIR_EG = 45;
-
-// Passed pawns by the ranks they have advanced (0 on their home rank).
-constexpr int PASSED_MG[8] = {0, 0, 5, 10, 20, 35, 55, 0};
-constexpr int PASSED_EG[8] = {0, 5, 10, 25, 45, 75, 120, 0};
+// A passed pawn's count for the kings: per cell of distance (at most
+// PASSED_DISTANCE_MAX) from the cell in front of it, the enemy king's and
+// the own king's, weighed by the pawn's rank.
+constexpr int PASSED_KING_RANK[8] = {0, 0, 0, 1, 3, 5, 7, 0};
+constexpr int PASSED_ENEMY_KING = 5;
+constexpr int PASSED_OWN_KING = 2;
+constexpr int PASSED_DISTANCE_MAX = 5;
 
 // The attack on a king: each piece that reaches a cell next to the king (or
 // the king's own) adds its weight once per such cell; the sum, counted only
@@ -37,7 +63,6 @@ constexpr int ATTACK_WEIGHT_BISHOP = 2;
 constexpr int ATTACK_WEIGHT_ROOK = 3;
 constexpr int ATTACK_WEIGHT_QUEEN = 5;
 constexpr int ATTACK_UNITS_MAX = 40;
-constexpr int attack_penalty(int units) { return units * units / 4 + units * 3; }
 
 // The terms count cells, so they work on sets of the 64 playing cells, one
 // bit each (a1 = bit 0, h8 = bit 63): what a piece reaches is a few table
@@ -103,20 +128,17 @@ inline CellSet slider_reach(int sq, const int* rays, CellSet occupied) {
   return reach;
 }
 
-// Adds a piece's mobility and its share of the attack on the enemy king.
+// What the pieces of one side add up to.
 struct SideTally {
-  int attack_units = 0;
-  int attackers = 0;
+  int attack_units = 0;  // on the enemy king
+  int attackers = 0;     // pieces that take part in the attack
   int bishops = 0;
 };
 
-inline void count_reach(CellSet reach, CellSet own, CellSet enemy_zone, const Mobility& m,
-                        int weight, int sign, int& mg, int& eg, SideTally& tally) {
-  if (m.mg != 0 || m.eg != 0) {
-    const int cells = std::popcount(reach & ~own);
-    mg += sign * m.mg * (cells - m.typical);
-    eg += sign * m.eg * (cells - m.typical);
-  }
+// Adds a piece's mobility and its share of the attack on the enemy king.
+inline void count_reach(CellSet reach, CellSet own, CellSet enemy_zone, int term, int typical,
+                        int weight, int sign, StrongCounts& out, SideTally& tally) {
+  out.count[term] += sign * (std::popcount(reach & ~own) - typical);
   const int zone = std::popcount(reach & enemy_zone);
   if (zone > 0) {
     tally.attack_units += weight * zone;
@@ -124,9 +146,31 @@ inline void count_reach(CellSet reach, CellSet own, CellSet enemy_zone, const Mo
   }
 }
 
+constexpr CellSet FILE_A_CELLS = 0x0101010101010101ULL;
+constexpr CellSet FILE_H_CELLS = FILE_A_CELLS << 7;
+
+// Cells the pawns of a side attack.
+inline CellSet pawn_attacks(CellSet pawns, int side) {
+  if (side == WHITE) return ((pawns & ~FILE_A_CELLS) << 7) | ((pawns & ~FILE_H_CELLS) << 9);
+  return ((pawns & ~FILE_A_CELLS) >> 9) | ((pawns & ~FILE_H_CELLS) >> 7);
+}
+
+// Kings' distance in moves between two squares, at most PASSED_DISTANCE_MAX.
+inline int king_distance(int a, int b) {
+  const int files = a % 8 > b % 8 ? a % 8 - b % 8 : b % 8 - a % 8;
+  const int ranks = a / 8 > b / 8 ? a / 8 - b / 8 : b / 8 - a / 8;
+  const int d = files > ranks ? files : ranks;
+  return d < PASSED_DISTANCE_MAX ? d : PASSED_DISTANCE_MAX;
+}
+
+// The square of a king's cell, -1 for a damaged board's.
+inline int square_of_king(int king) {
+  return king > 0 && king < BOARD_CELLS ? square_of(king) : -1;
+}
+
 inline CellSet zone_of(int king) {
-  if (king <= 0 || king >= BOARD_CELLS || square_of(king) < 0) return 0;
-  return cell_tables.king_zone[square_of(king)];
+  const int sq = square_of_king(king);
+  return sq < 0 ? 0 : cell_tables.king_zone[sq];
 }
 
 }  // namespace
@@ -136,8 +180,8 @@ inline CellSet zone_of(int king) {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-int32_t
-strong_terms_white() {
+void strong_counts(StrongCounts& out) {
+  for (int32_t& c : out.count) c = 0;
   const int32_t* cells = pos.cells;
   int slots = pos.occupant_count;
   if (slots > 32) slots = 32;
@@ -168,8 +212,6 @@ strong_terms_white() {
   // By colour: the zone of that side's enemy king.
   const CellSet enemy_zones[2] = {zone_of(pos.white_king), zone_of(pos.black_king)};
 
-  int mg = 0;
-  int eg = 0;
   SideTally tally[2];
   for (int k = 0; k < pieces; ++k) {
     const int sq = squares[k];
@@ -182,24 +224,30 @@ strong_terms_white() {
     switch (code) {
       case W_KNIGHT:
       case B_KNIGHT:
-        count_reach(cell_tables.knight[sq], own, enemy_zone, KNIGHT_MOBILITY, ATTACK_WEIGHT_KNIGHT,
-                    sign, mg, eg, t);
+        count_reach(cell_tables.knight[sq], own, enemy_zone, TERM_KNIGHT_MOBILITY, KNIGHT_TYPICAL,
+                    ATTACK_WEIGHT_KNIGHT, sign, out, t);
         break;
       case W_BISHOP:
       case B_BISHOP:
         ++t.bishops;
-        count_reach(slider_reach(sq, DIAGONAL_RAYS, occupied), own, enemy_zone, BISHOP_MOBILITY,
-                    ATTACK_WEIGHT_BISHOP, sign, mg, eg, t);
+        count_reach(slider_reach(sq, DIAGONAL_RAYS, occupied), own, enemy_zone,
+                    TERM_BISHOP_MOBILITY, BISHOP_TYPICAL, ATTACK_WEIGHT_BISHOP, sign, out, t);
         break;
       case W_ROOK:
-      case B_ROOK:
-        count_reach(slider_reach(sq, LINE_RAYS, occupied), own, enemy_zone, ROOK_MOBILITY,
-                    ATTACK_WEIGHT_ROOK, sign, mg, eg, t);
+      case B_ROOK: {
+        count_reach(slider_reach(sq, LINE_RAYS, occupied), own, enemy_zone, TERM_ROOK_MOBILITY,
+                    ROOK_TYPICAL, ATTACK_WEIGHT_ROOK, sign, out, t);
+        const CellSet file = FILE_A_CELLS << (sq % 8);
+        if ((file & (pawns[WHITE] | pawns[BLACK])) == 0)
+          out.count[TERM_ROOK_OPEN] += sign;
+        else if ((file & pawns[side]) == 0)
+          out.count[TERM_ROOK_HALF_OPEN] += sign;
         break;
+      }
       default:  // a queen
         count_reach(
             slider_reach(sq, DIAGONAL_RAYS, occupied) | slider_reach(sq, LINE_RAYS, occupied), own,
-            enemy_zone, QUEEN_MOBILITY, ATTACK_WEIGHT_QUEEN, sign, mg, eg, t);
+            enemy_zone, TERM_QUEEN_MOBILITY, QUEEN_TYPICAL, ATTACK_WEIGHT_QUEEN, sign, out, t);
         break;
     }
   }
@@ -208,36 +256,58 @@ strong_terms_white() {
     if (tally[side].attackers < 2) continue;
     int units = tally[side].attack_units;
     if (units > ATTACK_UNITS_MAX) units = ATTACK_UNITS_MAX;
-    mg += (side == WHITE ? 1 : -1) * attack_penalty(units);
+    const int sign = side == WHITE ? 1 : -1;
+    out.count[TERM_KING_ATTACK_SQUARE] += sign * (units * units / 16);
+    out.count[TERM_KING_ATTACK] += sign * units;
   }
-  if (tally[WHITE].bishops >= 2) {
-    mg += BISHOP_PAIR_MG;
-    eg += BISHOP_PAIR_EG;
-  }
-  if (tally[BLACK].bishops >= 2) {
-    mg -= BISHOP_PAIR_MG;
-    eg -= BISHOP_PAIR_EG;
-  }
+  out.count[TERM_BISHOP_PAIR] = (tally[WHITE].bishops >= 2) - (tally[BLACK].bishops >= 2);
+
+  // Pieces that pawns attack.
+  const CellSet pieces_of_white = by_side[WHITE] & ~pawns[WHITE];
+  const CellSet pieces_of_black = by_side[BLACK] & ~pawns[BLACK];
+  out.count[TERM_PAWN_THREAT] = std::popcount(pawn_attacks(pawns[WHITE], WHITE) & pieces_of_black) -
+                                std::popcount(pawn_attacks(pawns[BLACK], BLACK) & pieces_of_white);
 
   // A pawn is passed when no enemy pawn stands ahead of it on its own file
   // or the two beside it.
+  const int white_king = square_of_king(pos.white_king);
+  const int black_king = square_of_king(pos.black_king);
+  const bool kings = white_king >= 0 && black_king >= 0;
   for (CellSet p = pawns[WHITE]; p != 0; p &= p - 1) {
     const int sq = std::countr_zero(p);
     if ((cell_tables.passed_span[WHITE][sq] & pawns[BLACK]) != 0) continue;
-    mg += PASSED_MG[sq / 8];
-    eg += PASSED_EG[sq / 8];
+    const int r = sq / 8;
+    if (r >= 1 && r <= 6) ++out.count[TERM_PASSED_1 + r - 1];
+    if (PASSED_KING_RANK[r] != 0 && kings)
+      out.count[TERM_PASSED_KINGS] +=
+          PASSED_KING_RANK[r] * (PASSED_ENEMY_KING * king_distance(black_king, sq + 8) -
+                                 PASSED_OWN_KING * king_distance(white_king, sq + 8));
   }
   for (CellSet p = pawns[BLACK]; p != 0; p &= p - 1) {
     const int sq = std::countr_zero(p);
     if ((cell_tables.passed_span[BLACK][sq] & pawns[WHITE]) != 0) continue;
-    mg -= PASSED_MG[7 - sq / 8];
-    eg -= PASSED_EG[7 - sq / 8];
+    const int r = 7 - sq / 8;
+    if (r >= 1 && r <= 6) --out.count[TERM_PASSED_1 + r - 1];
+    if (PASSED_KING_RANK[r] != 0 && kings)
+      out.count[TERM_PASSED_KINGS] -=
+          PASSED_KING_RANK[r] * (PASSED_ENEMY_KING * king_distance(white_king, sq - 8) -
+                                 PASSED_OWN_KING * king_distance(black_king, sq - 8));
   }
+}
 
+int32_t strong_terms_white() {
+  StrongCounts counts;
+  strong_counts(counts);
+  int32_t mg = 0;
+  int32_t eg = 0;
+  for (int t = 0; t < STRONG_TERM_COUNT; ++t) {
+    mg += strong_weights[t].mg * counts.count[t];
+    eg += strong_weights[t].eg * counts.count[t];
+  }
   int phase = pos.phase_pieces;
-  if (phase > FULL_PHASE) phase = FULL_PHASE;
+  if (phase > STRONG_FULL_PHASE) phase = STRONG_FULL_PHASE;
   if (phase < 0) phase = 0;
-  return (mg * phase + eg * (FULL_PHASE - phase)) / FULL_PHASE;
+  return (mg * phase + eg * (STRONG_FULL_PHASE - phase)) / STRONG_FULL_PHASE;
 }
 
 int32_t strong_terms_to_move() {
