@@ -208,6 +208,9 @@ class Match:
                "-saveGameFile", pgn, "-xexit", "-saveSettingsOnExit", "false",
                "-repeatsToDraw", "3", "-materialDraws", "true", "-ruleMoves", "51",
                "-debug", "-nameOfDebugFile", log] + self.time_opts
+        # xboard lets engines ponder unless told otherwise; a match against an
+        # engine that cannot would hand the other free time and a second core.
+        cmd += ["-ponder"] if self.args.ponder else ["-xponder"]
         # A protocol-1 engine named as such spares xboard's wait for features.
         for flag, engine in (("-firstProtocolVersion", white), ("-secondProtocolVersion", black)):
             if self.protocols[engine]:
@@ -366,6 +369,8 @@ def main():
     p.add_argument("--min-games", type=int, default=0, help="games before the SPRT may stop")
     p.add_argument("--first-game", type=int, default=0,
                    help="number of the first game, to go on with the openings of an earlier run")
+    p.add_argument("--ponder", action="store_true",
+                   help="let the engines think on the opponent's time (off by default)")
     p.add_argument("--out", required=True, help="directory for the games and logs")
     args = p.parse_args()
     if args.concurrency < 1 or args.concurrency > 6:
