@@ -80,8 +80,8 @@ void take_sample(float result, std::vector<Sample>& samples) {
   samples.push_back(s);
 }
 
-// Reads one game's line; false when its result is missing or a move is not
-// legal (the game is then passed over from that move on).
+// Takes the samples of one game's line. A line without a result at its end
+// gives none; at a move that is not legal the rest of the game is passed over.
 void read_game(char* line, std::vector<Sample>& samples) {
   char* words[LAST_PLY + 2];
   int n = 0;
@@ -152,7 +152,9 @@ int tool_tune(int argc, char** argv) {
   while (std::fgets(line.data(), LINE_CAPACITY, in) != nullptr) read_game(line.data(), samples);
   std::fclose(in);
   if (samples.empty()) {
-    std::fprintf(stderr, "grelm-tool: no game with a result in %s\n", argv[1]);
+    std::fprintf(stderr,
+                 "grelm-tool: no position to fit in %s (games with a result, past ply %d)\n",
+                 argv[1], FIRST_PLY);
     return 2;
   }
   std::printf("positions: %zu\n", samples.size());
