@@ -5,10 +5,10 @@
 #include "board/position.h"
 #include "eval/eval.h"
 
-// Fitted by grelm-tool tune to the results of the 81,506 master games of the
-// shipped book's collection (1.21 million quiet positions), on top of the
-// classic evaluation: its own passed pawn terms overrate a passer in the
-// middlegame, which the negative weights take back.
+// Fitted by grelm-tool tune to the results of the 81,506 master games the
+// shipped book is made from (1.21 million quiet positions), on top of the
+// classic evaluation, whose own passed-pawn bonus the negative middlegame
+// weights of passed pawns partly take back.
 const StrongWeight strong_weights[STRONG_TERM_COUNT] = {
     {3, 16},    // knight mobility
     {3, 10},    // bishop mobility
@@ -56,8 +56,9 @@ constexpr int PASSED_OWN_KING = 2;
 constexpr int PASSED_DISTANCE_MAX = 5;
 
 // The attack on a king: each piece that reaches a cell next to the king (or
-// the king's own) adds its weight once per such cell; the sum, counted only
-// when two pieces or more take part, buys the penalty of the table.
+// the king's own) adds its weight once per such cell; the sum, up to
+// ATTACK_UNITS_MAX and only when two pieces or more take part, is counted
+// plain and squared.
 constexpr int ATTACK_WEIGHT_KNIGHT = 2;
 constexpr int ATTACK_WEIGHT_BISHOP = 2;
 constexpr int ATTACK_WEIGHT_ROOK = 3;
