@@ -154,7 +154,7 @@ inline void record_line(int ply, const Move& m) {
 
 }  // namespace
 
-int qsearch(int alpha, int beta, int qply, bool in_check) {
+int qsearch(int alpha, int beta, bool in_check) {
   const int ply = pos.cur_ply;
   count_node(search.nodes_searched);
   count_node(search.qnodes_searched);
@@ -199,7 +199,7 @@ int qsearch(int alpha, int beta, int qply, bool in_check) {
     const bool checking = may_give_check(m);
     if (!make(moves, i, undo, in_check)) continue;
     any_legal = true;
-    const int score = -qsearch(-beta, -alpha, qply + 1, checking && mover_in_check());
+    const int score = -qsearch(-beta, -alpha, checking && mover_in_check());
     unmake_move(moves, i, undo);
     if (search_s.stop) return 0;
     if (score > best) {
@@ -219,7 +219,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   const bool root = ply == 1;
   const bool pv_node = beta - alpha > 1;
   tables_s.pv_length[ply] = ply;
-  if (depth <= 0 && !in_check) return qsearch(alpha, beta, 0, false);
+  if (depth <= 0 && !in_check) return qsearch(alpha, beta, false);
 
   count_node(search.nodes_searched);
   if (--search_s.check_countdown <= 0) poll_clock();
@@ -256,7 +256,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   if (!pv_node && !in_check && !root) {
     // Razoring: far below alpha, only a capture could help.
     if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN + RAZOR_MARGIN_PER_PLY * depth <= alpha) {
-      const int v = qsearch(alpha, alpha + 1, 0, false);
+      const int v = qsearch(alpha, alpha + 1, false);
       if (search_s.stop) return 0;
       if (v <= alpha) return v;
     }
@@ -317,6 +317,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     }
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
+    const bool checking = may_give_check(moves[i]);
 
     // Near the leaves, once a move has held off a mate: quiet moves stop
     // after a count or when even a good one could not reach alpha, checks
@@ -329,13 +330,12 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
              (depth <= FUTILITY_DEPTH &&
               eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha)))
           skip_quiets = true;
-        if (skip_quiets && !may_give_check(moves[i])) continue;
+        if (skip_quiets && !checking) continue;
       } else if (depth <= SEE_PRUNE_DEPTH && sees[i] < -SEE_PRUNE_PER_PLY * depth) {
         continue;
       }
     }
 
-    const bool checking = may_give_check(moves[i]);
     if (!make(moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check();

@@ -10,9 +10,8 @@ namespace strong {
 int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check);
 
 // Captures and promotions that do not lose material, every evasion when in
-// check; qply counts the plies below the horizon (0 at the first, which is
-// never in check) and in_check tells, as for pvs, whether the side to move
-// is in check.
-int qsearch(int alpha, int beta, int qply, bool in_check);
+// check; in_check tells, as for pvs, whether the side to move is in check
+// (never at the first ply below the horizon: the search extends checks).
+int qsearch(int alpha, int beta, bool in_check);
 
 }  // namespace strong
