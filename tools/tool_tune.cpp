@@ -72,10 +72,7 @@ void take_sample(float result, std::vector<Sample>& samples) {
   eval_root_phase = pos.phase_pieces;
   const int e = evaluate();
   s.classic = pos.to_move == WHITE ? e : -e;
-  int phase = pos.phase_pieces;
-  if (phase > STRONG_FULL_PHASE) phase = STRONG_FULL_PHASE;
-  if (phase < 0) phase = 0;
-  s.phase = static_cast<int8_t>(phase);
+  s.phase = static_cast<int8_t>(strong_phase());
   s.result = result;
   samples.push_back(s);
 }

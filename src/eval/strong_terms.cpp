@@ -271,29 +271,31 @@ void strong_counts(StrongCounts& out) {
 
   // A pawn is passed when no enemy pawn stands ahead of it on its own file
   // or the two beside it.
-  const int white_king = square_of_king(pos.white_king);
-  const int black_king = square_of_king(pos.black_king);
-  const bool kings = white_king >= 0 && black_king >= 0;
-  for (CellSet p = pawns[WHITE]; p != 0; p &= p - 1) {
-    const int sq = std::countr_zero(p);
-    if ((cell_tables.passed_span[WHITE][sq] & pawns[BLACK]) != 0) continue;
-    const int r = sq / 8;
-    if (r >= 1 && r <= 6) ++out.count[TERM_PASSED_1 + r - 1];
-    if (PASSED_KING_RANK[r] != 0 && kings)
-      out.count[TERM_PASSED_KINGS] +=
-          PASSED_KING_RANK[r] * (PASSED_ENEMY_KING * king_distance(black_king, sq + 8) -
-                                 PASSED_OWN_KING * king_distance(white_king, sq + 8));
+  const int king_squares[2] = {square_of_king(pos.black_king),
+                               square_of_king(pos.white_king)};  // by colour
+  const bool kings = king_squares[WHITE] >= 0 && king_squares[BLACK] >= 0;
+  for (int side = 0; side < 2; ++side) {
+    const int sign = side == WHITE ? 1 : -1;
+    const int ahead = side == WHITE ? 8 : -8;  // the square in front
+    for (CellSet p = pawns[side]; p != 0; p &= p - 1) {
+      const int sq = std::countr_zero(p);
+      if ((cell_tables.passed_span[side][sq] & pawns[side ^ 1]) != 0) continue;
+      const int r = side == WHITE ? sq / 8 : 7 - sq / 8;
+      if (r >= 1 && r <= 6) out.count[TERM_PASSED_1 + r - 1] += sign;
+      if (PASSED_KING_RANK[r] != 0 && kings)
+        out.count[TERM_PASSED_KINGS] +=
+            sign * PASSED_KING_RANK[r] *
+            (PASSED_ENEMY_KING * king_distance(king_squares[side ^ 1], sq + ahead) -
+             PASSED_OWN_KING * king_distance(king_squares[side], sq + ahead));
+    }
   }
-  for (CellSet p = pawns[BLACK]; p != 0; p &= p - 1) {
-    const int sq = std::countr_zero(p);
-    if ((cell_tables.passed_span[BLACK][sq] & pawns[WHITE]) != 0) continue;
-    const int r = 7 - sq / 8;
-    if (r >= 1 && r <= 6) --out.count[TERM_PASSED_1 + r - 1];
-    if (PASSED_KING_RANK[r] != 0 && kings)
-      out.count[TERM_PASSED_KINGS] -=
-          PASSED_KING_RANK[r] * (PASSED_ENEMY_KING * king_distance(white_king, sq - 8) -
-                                 PASSED_OWN_KING * king_distance(black_king, sq - 8));
-  }
+}
+
+int strong_phase() {
+  int phase = pos.phase_pieces;
+  if (phase > STRONG_FULL_PHASE) phase = STRONG_FULL_PHASE;
+  if (phase < 0) phase = 0;
+  return phase;
 }
 
 int32_t strong_terms_white() {
@@ -305,9 +307,7 @@ int32_t strong_terms_white() {
     mg += strong_weights[t].mg * counts.count[t];
     eg += strong_weights[t].eg * counts.count[t];
   }
-  int phase = pos.phase_pieces;
-  if (phase > STRONG_FULL_PHASE) phase = STRONG_FULL_PHASE;
-  if (phase < 0) phase = 0;
+  const int phase = strong_phase();
   return (mg * phase + eg * (STRONG_FULL_PHASE - phase)) / STRONG_FULL_PHASE;
 }
 

@@ -41,9 +41,11 @@ extern const StrongWeight strong_weights[STRONG_TERM_COUNT];
 extern const char* const strong_term_names[STRONG_TERM_COUNT];
 
 // Full phase: knights, bishops, rooks and queens at the start. The terms
-// blend mg * phase + eg * (FULL_PHASE - phase), phase_pieces bounded to
-// 0..FULL_PHASE.
+// blend mg * phase + eg * (STRONG_FULL_PHASE - phase).
 constexpr int STRONG_FULL_PHASE = 14;
+
+// The phase of the current position: phase_pieces bounded to 0..STRONG_FULL_PHASE.
+int strong_phase();
 
 // The counts of the current position, from White's view.
 struct StrongCounts {
