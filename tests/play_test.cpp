@@ -517,9 +517,8 @@ TEST(EngineMatchTest, WaitingInputStopsTheSearchInXboardMode) {
   // every iteration from the fourth on stops at its first look at the clock.
   engine.send("xboard\nnew\nlevel 1 100 0\ngo\nforce\n");
   std::string line;
-  bool moved = false;
-  while (!moved && engine.read_line(line, 120000)) moved = line.rfind("move ", 0) == 0;
-  EXPECT_TRUE(moved) << "no move: the search was not stopped by the waiting line";
+  EXPECT_TRUE(engine.read_until_prefix("move ", line, 120000))
+      << "no move: the search was not stopped by the waiting line";
   ASSERT_TRUE(engine.read_line(line, 120000));
   EXPECT_EQ(line, "Two player mode.");
   EXPECT_EQ(engine.quit(), 0);

@@ -241,26 +241,20 @@ TEST(XboardProtocol2, AnalysisShowsLinesAndTakesMoves) {
   ASSERT_TRUE(engine.started());
   engine.send("xboard\nprotover 2\nnew\nforce\npost\nanalyze\n");
   std::string line;
-  bool thinking = false;
-  while (!thinking && engine.read_line(line, 60000)) thinking = line.rfind("1 ", 0) == 0;
-  ASSERT_TRUE(thinking) << "no thinking line in analysis";
+  ASSERT_TRUE(engine.read_until_prefix("1 ", line)) << "no thinking line in analysis";
   engine.send(".\n");
-  bool status = false;
-  while (!status && engine.read_line(line, 60000)) status = line.rfind("stat01: ", 0) == 0;
-  EXPECT_TRUE(status);
+  EXPECT_TRUE(engine.read_until_prefix("stat01: ", line));
   // A move, then a takeback, then ping: answered while the analysis goes on.
   engine.send("e2e4\nundo\nping 5\n");
-  bool pong = false;
-  while (!pong && engine.read_line(line, 60000)) {
-    pong = line == "pong 5";
-    EXPECT_EQ(line.find("Illegal"), std::string::npos) << line;
-    EXPECT_EQ(line.rfind("move ", 0), std::string::npos) << line;
-  }
-  EXPECT_TRUE(pong);
+  EXPECT_TRUE(engine.read_until(
+      [](const std::string& l) {
+        EXPECT_EQ(l.find("Illegal"), std::string::npos) << l;
+        EXPECT_EQ(l.rfind("move ", 0), std::string::npos) << l;
+        return l == "pong 5";
+      },
+      line));
   engine.send("exit\nping 6\n");
-  bool pong6 = false;
-  while (!pong6 && engine.read_line(line, 60000)) pong6 = line == "pong 6";
-  EXPECT_TRUE(pong6);
+  EXPECT_TRUE(engine.read_until([](const std::string& l) { return l == "pong 6"; }, line));
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -271,16 +265,14 @@ TEST(XboardProtocol2, MoveNowAndPingWhileThinking) {
   ASSERT_TRUE(engine.started());
   engine.send("xboard\nprotover 2\nnew\nlevel 1 100 0\npost\ngo\n");
   std::string line;
-  bool deep = false;
-  while (!deep && engine.read_line(line, 60000)) deep = line.rfind("4 ", 0) == 0;
-  ASSERT_TRUE(deep);
+  ASSERT_TRUE(engine.read_until_prefix("4 ", line));
   engine.send("?\nping 4\n");
-  bool moved = false;
-  while (!moved && engine.read_line(line, 60000)) {
-    EXPECT_NE(line, "pong 4") << "pong before the move";
-    moved = line.rfind("move ", 0) == 0;
-  }
-  EXPECT_TRUE(moved);
+  EXPECT_TRUE(engine.read_until(
+      [](const std::string& l) {
+        EXPECT_NE(l, "pong 4") << "pong before the move";
+        return l.rfind("move ", 0) == 0;
+      },
+      line));
   ASSERT_TRUE(engine.read_line(line, 60000));
   EXPECT_EQ(line, "pong 4");
   EXPECT_EQ(engine.quit(), 0);
@@ -544,26 +536,20 @@ TEST(Uci, ReadyStopAndQuitDuringASearch) {
   ASSERT_TRUE(engine.started());
   engine.send("uci\nsetoption name OwnBook value false\nposition startpos\ngo infinite\n");
   std::string line;
-  bool deep = false;
-  while (!deep && engine.read_line(line, 60000)) deep = line.rfind("info depth 4 ", 0) == 0;
-  ASSERT_TRUE(deep);
+  ASSERT_TRUE(engine.read_until_prefix("info depth 4 ", line));
   // isready is answered while the search goes on; the search stops at stop.
   engine.send("isready\n");
-  bool ready = false;
-  while (!ready && engine.read_line(line, 60000)) {
-    EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos) << "the search stopped";
-    ready = line == "readyok";
-  }
-  EXPECT_TRUE(ready);
+  EXPECT_TRUE(engine.read_until(
+      [](const std::string& l) {
+        EXPECT_EQ(l.rfind("bestmove", 0), std::string::npos) << "the search stopped";
+        return l == "readyok";
+      },
+      line));
   engine.send("stop\n");
-  bool best = false;
-  while (!best && engine.read_line(line, 60000)) best = line.rfind("bestmove ", 0) == 0;
-  EXPECT_TRUE(best);
+  EXPECT_TRUE(engine.read_until_prefix("bestmove ", line));
   // quit during a search ends the program.
   engine.send("go infinite\n");
-  bool thinking = false;
-  while (!thinking && engine.read_line(line, 60000)) thinking = line.rfind("info depth 4 ", 0) == 0;
-  EXPECT_TRUE(thinking);
+  EXPECT_TRUE(engine.read_until_prefix("info depth 4 ", line));
   EXPECT_EQ(engine.quit(), 0);
 }
 

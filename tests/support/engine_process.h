@@ -83,6 +83,21 @@ class Engine {
     }
   }
 
+  // Reads lines until done(line) holds, leaving that line in line; false
+  // when a read times out or the output ends first. done sees every line.
+  template <class Done>
+  bool read_until(Done done, std::string& line, int timeout_ms = 60000) {
+    while (read_line(line, timeout_ms))
+      if (done(line)) return true;
+    return false;
+  }
+
+  // Reads lines until one begins with prefix.
+  bool read_until_prefix(const std::string& prefix, std::string& line, int timeout_ms = 60000) {
+    return read_until([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, line,
+                      timeout_ms);
+  }
+
   // Exit status after quit, or -1 when it does not end within a minute.
   int quit() {
     send("quit\n");
