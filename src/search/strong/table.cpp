@@ -18,38 +18,50 @@ namespace {
 constexpr int BUCKET = 2;
 constexpr uint8_t BOUND_MASK = 3;
 
+// A bucket fills one cache line, so that a probe costs one load from memory.
+struct alignas(64) Bucket {
+  TableEntry entry[BUCKET];
+};
+static_assert(sizeof(Bucket) == 64, "a bucket must fill one cache line");
+
 struct TableState {
-  TableEntry* entries = nullptr;  // bucket_mask + 1 buckets of BUCKET entries
-  uint32_t bucket_mask = 0;       // bucket count - 1
-  int32_t megabytes = -1;         // the -hash setting the table was sized for
-  uint8_t generation = 0;         // of the search under way, in the upper six bits
+  Bucket* buckets = nullptr;  // bucket_mask + 1 of them, from the start of a cache line
+  void* memory = nullptr;     // as allocated, a line longer
+  uint32_t bucket_mask = 0;   // bucket count - 1
+  int32_t megabytes = -1;     // the -hash setting the table was sized for
+  uint8_t generation = 0;     // of the search under way, in the upper six bits
 };
 
-TableEntry fallback[BUCKET];  // the table while no larger one could be had
-TableState table;             // changed by table_new_search and table_clear
+Bucket fallback;   // the table while no larger one could be had
+TableState table;  // changed by table_new_search and table_clear
 
 void allocate(int32_t megabytes) {
-  if (table.entries != fallback) std::free(table.entries);
-  table.entries = fallback;
+  std::free(table.memory);
+  table.memory = nullptr;
+  table.buckets = &fallback;
   table.bucket_mask = 0;
   table.megabytes = megabytes;
   const uint64_t bytes = uint64_t{megabytes == 0 ? 8u : static_cast<uint32_t>(megabytes)} << 20;
   uint64_t buckets = 1;
-  while (buckets * 2 * BUCKET * sizeof(TableEntry) <= bytes && buckets < (uint64_t{1} << 31))
-    buckets *= 2;
+  while (buckets * 2 * sizeof(Bucket) <= bytes && buckets < (uint64_t{1} << 31)) buckets *= 2;
   for (; buckets > 1; buckets /= 2) {
-    void* memory = std::calloc(buckets * BUCKET, sizeof(TableEntry));
+    // calloc's pages come zeroed when first touched: a large table costs
+    // nothing until it is used.
+    void* memory = std::calloc(buckets + 1, sizeof(Bucket));
     if (memory != nullptr) {
-      table.entries = static_cast<TableEntry*>(memory);
+      const uintptr_t line = alignof(Bucket);
+      table.memory = memory;
+      table.buckets =
+          reinterpret_cast<Bucket*>((reinterpret_cast<uintptr_t>(memory) + line - 1) & ~(line - 1));
       table.bucket_mask = static_cast<uint32_t>(buckets - 1);
       return;
     }
   }
-  fallback[0] = fallback[1] = TableEntry{};
+  fallback = Bucket{};
 }
 
 inline TableEntry* bucket_of(const HashKey& key) {
-  return table.entries + BUCKET * (key.low & table.bucket_mask);
+  return table.buckets[key.low & table.bucket_mask].entry;
 }
 
 inline uint8_t generation_of(const TableEntry& e) { return e.bound & ~BOUND_MASK; }
@@ -57,14 +69,14 @@ inline uint8_t generation_of(const TableEntry& e) { return e.bound & ~BOUND_MASK
 }  // namespace
 
 void table_new_search() {
-  if (table.entries == nullptr || table.megabytes != tt.tt_megabytes) allocate(tt.tt_megabytes);
+  if (table.buckets == nullptr || table.megabytes != tt.tt_megabytes) allocate(tt.tt_megabytes);
   table.generation = static_cast<uint8_t>(table.generation + 4);
 }
 
 void table_clear() {
-  if (table.entries == nullptr) allocate(tt.tt_megabytes);
-  const uint64_t count = (uint64_t{table.bucket_mask} + 1) * BUCKET;
-  for (uint64_t i = 0; i < count; ++i) table.entries[i] = TableEntry{};
+  if (table.buckets == nullptr) allocate(tt.tt_megabytes);
+  const uint64_t count = uint64_t{table.bucket_mask} + 1;
+  for (uint64_t i = 0; i < count; ++i) table.buckets[i] = Bucket{};
   table.generation = 0;
 }
 
