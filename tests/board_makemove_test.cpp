@@ -280,7 +280,8 @@ TEST_F(MakeMove, WritesOfAQuietMove) {
 
 // Plays long random games from several positions. At every node each move is
 // made and undone, by hand and by try_move, and must leave every variable as
-// it was, and pos_key must follow the incremental rule.
+// it was; the made move's sets must hold the pieces of its cells, and pos_key
+// must follow the incremental rule.
 TEST_F(MakeMove, RandomGamesKeepEveryVariable) {
   const char* starts[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -306,6 +307,8 @@ TEST_F(MakeMove, RandomGamesKeepEveryVariable) {
           pos.cur_ply = depth_ply;
           const Position at_ply = pos;
           play_move(list.moves, i);
+          ASSERT_TRUE(sets_match_cells(pos))
+              << fen << " ply " << ply << " move " << move_text(list.moves[i]);
           const bool ok = leaves_king_safe(list.moves, i);
           if (depth_ply == 0 && ok) legal.push_back(i);
           ASSERT_EQ(pos.key_history[pos.key_history_len - 1], at_ply.pos_key);

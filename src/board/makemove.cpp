@@ -8,10 +8,18 @@ namespace {
 
 inline void toggle(int32_t code, int cell) { key_xor(pos.pos_key, zobrist.zkey_piece[code][cell]); }
 
+// Moves a piece's bit between two cells, in its set and the occupied one.
+inline void shift_bit(int32_t code, int from, int to) {
+  const CellSet both = cell_bit(from) | cell_bit(to);
+  pos.piece_sets[code] ^= both;
+  pos.occupied ^= both;
+}
+
 // The rook's half of castling; the rook keeps its slot.
 inline void move_rook(int32_t rook, int r1, int r2) {
   toggle(rook, r1);
   toggle(rook, r2);
+  shift_bit(rook, r1, r2);
   pos.touches[r1]++;
   pos.touches[r2]++;
   pos.cells[r1] = EMPTY;
@@ -23,6 +31,7 @@ inline void move_rook(int32_t rook, int r1, int r2) {
 }
 
 inline void unmove_rook(int32_t rook, int home, int beside) {
+  shift_bit(rook, beside, home);
   pos.touches[home]--;
   pos.touches[beside]--;
   pos.cells[home] = rook;
@@ -71,6 +80,15 @@ void play_move(Move* list, int index) {
 
   pos.key_history[pos.key_history_len++] = pos.pos_key;
 
+  // The sets: the mover's bit goes to t (a promoted pawn's to the new
+  // piece's set), a piece taken on t loses its own.
+  const CellSet from_bit = cell_bit(f);
+  const CellSet to_bit = cell_bit(t);
+  pos.piece_sets[p] ^= from_bit | (m.promoted != 0 ? 0 : to_bit);
+  if (m.promoted != 0) pos.piece_sets[m.promoted] ^= to_bit;
+  if (x != EMPTY) pos.piece_sets[x] ^= to_bit;
+  pos.occupied = (pos.occupied & ~from_bit) | to_bit;
+
   toggle(p, f);
   toggle(x, t);
   toggle(p, t);
@@ -105,6 +123,8 @@ void play_move(Move* list, int index) {
         const int c = t - up;
         const int32_t taken = p == W_PAWN ? B_PAWN : W_PAWN;
         toggle(taken, c);
+        pos.piece_sets[taken] ^= cell_bit(c);
+        pos.occupied ^= cell_bit(c);
         pos.cells[t] = p;
         pos.cells[c] = EMPTY;
         pos.touches[c]++;
@@ -160,6 +180,17 @@ void undo_move(Move* list, int index) {
   pos.key_history_len--;
   pos.quiet_plies = pos.quiet_plies_at[pos.cur_ply];
 
+  // The sets, back as play_move found them; the pawn taken en passant is
+  // put back below.
+  const CellSet from_bit = cell_bit(f);
+  const CellSet to_bit = cell_bit(t);
+  const bool taken_on_to = x != EMPTY && m.ep_capture != 1;
+  const int32_t mover = m.promoted != 0 ? ((q & 1) ? W_PAWN : B_PAWN) : q;
+  pos.piece_sets[q] ^= to_bit;
+  pos.piece_sets[mover] ^= from_bit;
+  if (taken_on_to) pos.piece_sets[x] ^= to_bit;
+  pos.occupied = (pos.occupied & ~(taken_on_to ? 0 : to_bit)) | from_bit;
+
   pos.slot_of[f] = pos.slot_of[t];
   pos.occupants[s] = t;
   pos.slot_of[t] = s;
@@ -172,6 +203,8 @@ void undo_move(Move* list, int index) {
     case B_PAWN:
       if (m.ep_capture == 1) {
         const int c = q == W_PAWN ? t - 12 : t + 12;
+        pos.piece_sets[x] ^= cell_bit(c);
+        pos.occupied |= cell_bit(c);
         pos.cells[t] = EMPTY;
         pos.cells[f] = q;
         pos.cells[c] = q == W_PAWN ? B_PAWN : W_PAWN;

@@ -62,6 +62,19 @@ void rebuild_occupants() {
     }
   }
   pos.occupant_count = n;
+  rebuild_piece_sets();
+}
+
+void rebuild_piece_sets() {
+  for (CellSet& s : pos.piece_sets) s = 0;
+  pos.occupied = 0;
+  const int slots = pos.occupant_count < 0 ? 0 : pos.occupant_count > 32 ? 32 : pos.occupant_count;
+  for (int slot = 1; slot <= slots; ++slot) {
+    const int32_t cell = pos.occupants[slot];
+    if (cell <= 0 || cell >= BOARD_CELLS || !is_piece(pos.cells[cell])) continue;
+    pos.piece_sets[pos.cells[cell]] |= cell_bit(cell);
+    pos.occupied |= cell_bit(cell);
+  }
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/cellsets.h"
 #include "board/types.h"
 
 constexpr int HISTORY_CAPACITY = 1000;  // key_history and quiet_plies_at
@@ -33,13 +34,16 @@ struct Position {
   int32_t occupants[33];         // piece list: slot -> cell (0 for a captured piece); slot 0 unused
   int32_t slot_of[BOARD_CELLS];  // cell -> slot, 0 for empty and frame cells
   int32_t occupant_count;        // slots in use; only rebuild_occupants (and restore) change it
-  int32_t to_move;               // WHITE or BLACK
-  int32_t ep_target;             // cell passed over by the last double step, else 0
-  int32_t white_king;            // cell of the white king
-  int32_t black_king;            // cell of the black king
-  int32_t castled_white;         // castle kind White made: 0, 1 or 2
-  int32_t castled_black;         // castle kind Black made: 0, 3 or 4
-  int32_t quiet_plies;           // half-moves since the last capture or pawn move
+  CellSet piece_sets[PIECE_CODE_COUNT];      // by piece code, the cells of the pieces that have a
+                                             // slot; rows OFFBOARD and EMPTY stay empty
+  CellSet occupied;                          // the cells of all of them
+  int32_t to_move;                           // WHITE or BLACK
+  int32_t ep_target;                         // cell passed over by the last double step, else 0
+  int32_t white_king;                        // cell of the white king
+  int32_t black_king;                        // cell of the black king
+  int32_t castled_white;                     // castle kind White made: 0, 1 or 2
+  int32_t castled_black;                     // castle kind Black made: 0, 3 or 4
+  int32_t quiet_plies;                       // half-moves since the last capture or pawn move
   int32_t quiet_plies_at[HISTORY_CAPACITY];  // quiet_plies saved by play_move, by cur_ply
   int32_t phase_pieces;  // knights, bishops, rooks and queens of both sides (14 at start)
   int32_t cur_ply;       // ply of the node being searched; 0 outside the search
@@ -65,9 +69,14 @@ void setup_new_game();
 // history begun with the position's key.
 void begin_game_state();
 
-// Rebuilds occupants, slot_of and occupant_count from cells. Pieces beyond
-// the 32nd (only a damaged board has them) get no slot.
+// Rebuilds occupants, slot_of and occupant_count from cells, and the sets
+// from them. Pieces beyond the 32nd (only a damaged board has them) get no
+// slot.
 void rebuild_occupants();
+
+// Rebuilds piece_sets and occupied from the piece list, for a position
+// whose list was set without rebuild_occupants (a restored game).
+void rebuild_piece_sets();
 
 // Prints the board, from White's side when side is odd, else from Black's.
 void print_diagram(FILE* stream, int side);

@@ -72,6 +72,7 @@ void gather_state(SavedState& s) {
 // stand in the running process, so the mask always describes the real array.
 void apply_state(const SavedState& s) {
   pos = s.position;
+  rebuild_piece_sets();  // the file keeps the piece list, not the sets
   zobrist = s.keys;
   search = s.search;
   clocks = s.clocks;

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "board/cellsets.h"
 #include "board/position.h"
 #include "eval/eval.h"
 
@@ -65,69 +66,28 @@ constexpr int ATTACK_WEIGHT_ROOK = 3;
 constexpr int ATTACK_WEIGHT_QUEEN = 5;
 constexpr int ATTACK_UNITS_MAX = 40;
 
-// The terms count cells, so they work on sets of the 64 playing cells, one
-// bit each (a1 = bit 0, h8 = bit 63): what a piece reaches is a few table
-// lookups instead of a walk along every ray.
-using CellSet = uint64_t;
-
-// Ray directions as steps of a square index; the first four raise it, so the
-// nearest cell of a set along them is its lowest bit, the others its highest.
-constexpr int RAY_COUNT = 8;
-constexpr int RAY_FILE_STEP[RAY_COUNT] = {0, 1, 1, -1, 0, -1, -1, 1};
-constexpr int RAY_RANK_STEP[RAY_COUNT] = {1, 0, 1, 1, -1, 0, -1, -1};
-constexpr bool rising(int ray) { return ray < 4; }
-constexpr int LINE_RAYS[4] = {0, 1, 4, 5};
-constexpr int DIAGONAL_RAYS[4] = {2, 3, 6, 7};
-
-struct CellTables {
-  CellSet ray[64][RAY_COUNT];  // cells from a square to the edge, the square excluded
-  CellSet knight[64];          // cells a knight reaches
+// The terms count cells, so they work on the position's sets of cells:
+// what a piece reaches is a few table lookups instead of a walk along every
+// ray.
+struct TermTables {
   CellSet king_zone[64];       // the square and the cells next to it
   CellSet passed_span[2][64];  // by colour: cells ahead on the file and the two beside
-  CellTables() : ray{}, knight{}, king_zone{}, passed_span{} {
-    auto on_board = [](int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; };
-    auto bit = [](int f, int r) { return CellSet{1} << (f + 8 * r); };
-    constexpr int jumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
-                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  constexpr TermTables() : king_zone{}, passed_span{} {
     for (int sq = 0; sq < 64; ++sq) {
       const int f = sq % 8;
       const int r = sq / 8;
-      for (int d = 0; d < RAY_COUNT; ++d)
-        for (int ff = f + RAY_FILE_STEP[d], rr = r + RAY_RANK_STEP[d]; on_board(ff, rr);
-             ff += RAY_FILE_STEP[d], rr += RAY_RANK_STEP[d])
-          ray[sq][d] |= bit(ff, rr);
-      for (const auto& j : jumps)
-        if (on_board(f + j[0], r + j[1])) knight[sq] |= bit(f + j[0], r + j[1]);
-      for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr)
-          if (on_board(f + df, r + dr)) king_zone[sq] |= bit(f + df, r + dr);
+      king_zone[sq] = cell_tables.king[sq] | CellSet{1} << sq;
       for (int ff = f - 1; ff <= f + 1; ++ff)
         for (int rr = 0; rr < 8; ++rr) {
-          if (!on_board(ff, rr)) continue;
-          if (rr > r) passed_span[WHITE][sq] |= bit(ff, rr);
-          if (rr < r) passed_span[BLACK][sq] |= bit(ff, rr);
+          if (ff < 0 || ff > 7) continue;
+          const CellSet b = CellSet{1} << (ff + 8 * rr);
+          if (rr > r) passed_span[WHITE][sq] |= b;
+          if (rr < r) passed_span[BLACK][sq] |= b;
         }
     }
   }
 };
-const CellTables cell_tables;
-
-// Cells a slider on sq reaches along the four rays, up to and including the
-// first occupied cell of each.
-inline CellSet slider_reach(int sq, const int* rays, CellSet occupied) {
-  CellSet reach = 0;
-  for (int k = 0; k < 4; ++k) {
-    const int d = rays[k];
-    CellSet ray = cell_tables.ray[sq][d];
-    const CellSet blockers = ray & occupied;
-    if (blockers != 0) {
-      const int first = rising(d) ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
-      ray ^= cell_tables.ray[first][d];
-    }
-    reach |= ray;
-  }
-  return reach;
-}
+constexpr TermTables term_tables{};
 
 // What the pieces of one side add up to.
 struct SideTally {
@@ -169,9 +129,9 @@ inline int square_of_king(int king) {
   return king > 0 && king < BOARD_CELLS ? square_of(king) : -1;
 }
 
-inline CellSet zone_of(int king) {
+inline CellSet zone_of(const TermTables& tables, int king) {
   const int sq = square_of_king(king);
-  return sq < 0 ? 0 : cell_tables.king_zone[sq];
+  return sq < 0 ? 0 : tables.king_zone[sq];
 }
 
 }  // namespace
@@ -183,73 +143,57 @@ __attribute__((target_clones("popcnt", "default")))
 #endif
 void strong_counts(StrongCounts& out) {
   for (int32_t& c : out.count) c = 0;
-  const int32_t* cells = pos.cells;
-  int slots = pos.occupant_count;
-  if (slots > 32) slots = 32;
-
-  // First the sets: every piece, each side's, each side's pawns.
-  CellSet occupied = 0;
-  CellSet by_side[2] = {0, 0};
-  CellSet pawns[2] = {0, 0};
-  int squares[32];
-  int32_t codes[32];
-  int pieces = 0;
-  for (int s = 1; s <= slots; ++s) {
-    const int c = pos.occupants[s];
-    if (c <= 0 || c >= BOARD_CELLS) continue;
-    const int sq = square_of(c);
-    const int32_t code = cells[c];
-    if (sq < 0 || !is_piece(code)) continue;
-    const CellSet b = CellSet{1} << sq;
-    occupied |= b;
-    by_side[code & 1] |= b;
-    if (code == W_PAWN || code == B_PAWN)
-      pawns[code & 1] |= b;
-    else if (code != W_KING && code != B_KING) {
-      squares[pieces] = sq;
-      codes[pieces++] = code;
-    }
-  }
+  const TermTables& tables = term_tables;
+  const CellSet* sets = pos.piece_sets;
+  const CellSet occupied = pos.occupied;
+  const CellSet pawns[2] = {sets[B_PAWN], sets[W_PAWN]};  // by colour
+  const CellSet by_side[2] = {
+      sets[B_PAWN] | sets[B_KNIGHT] | sets[B_BISHOP] | sets[B_ROOK] | sets[B_QUEEN] | sets[B_KING],
+      sets[W_PAWN] | sets[W_KNIGHT] | sets[W_BISHOP] | sets[W_ROOK] | sets[W_QUEEN] | sets[W_KING]};
   // By colour: the zone of that side's enemy king.
-  const CellSet enemy_zones[2] = {zone_of(pos.white_king), zone_of(pos.black_king)};
+  const CellSet enemy_zones[2] = {zone_of(tables, pos.white_king), zone_of(tables, pos.black_king)};
 
   SideTally tally[2];
-  for (int k = 0; k < pieces; ++k) {
-    const int sq = squares[k];
-    const int32_t code = codes[k];
+  constexpr int32_t PIECE_CODES[8] = {W_KNIGHT, B_KNIGHT, W_BISHOP, B_BISHOP,
+                                      W_ROOK,   B_ROOK,   W_QUEEN,  B_QUEEN};
+  for (const int32_t code : PIECE_CODES) {
     const int side = code & 1;
     const int sign = side == WHITE ? 1 : -1;
     const CellSet enemy_zone = enemy_zones[side];
     const CellSet own = by_side[side];
     SideTally& t = tally[side];
-    switch (code) {
-      case W_KNIGHT:
-      case B_KNIGHT:
-        count_reach(cell_tables.knight[sq], own, enemy_zone, TERM_KNIGHT_MOBILITY, KNIGHT_TYPICAL,
-                    ATTACK_WEIGHT_KNIGHT, sign, out, t);
-        break;
-      case W_BISHOP:
-      case B_BISHOP:
-        ++t.bishops;
-        count_reach(slider_reach(sq, DIAGONAL_RAYS, occupied), own, enemy_zone,
-                    TERM_BISHOP_MOBILITY, BISHOP_TYPICAL, ATTACK_WEIGHT_BISHOP, sign, out, t);
-        break;
-      case W_ROOK:
-      case B_ROOK: {
-        count_reach(slider_reach(sq, LINE_RAYS, occupied), own, enemy_zone, TERM_ROOK_MOBILITY,
-                    ROOK_TYPICAL, ATTACK_WEIGHT_ROOK, sign, out, t);
-        const CellSet file = FILE_A_CELLS << (sq % 8);
-        if ((file & (pawns[WHITE] | pawns[BLACK])) == 0)
-          out.count[TERM_ROOK_OPEN] += sign;
-        else if ((file & pawns[side]) == 0)
-          out.count[TERM_ROOK_HALF_OPEN] += sign;
-        break;
+    for (CellSet set = sets[code]; set != 0; set &= set - 1) {
+      const int sq = std::countr_zero(set);
+      switch (code) {
+        case W_KNIGHT:
+        case B_KNIGHT:
+          count_reach(cell_tables.knight[sq], own, enemy_zone, TERM_KNIGHT_MOBILITY, KNIGHT_TYPICAL,
+                      ATTACK_WEIGHT_KNIGHT, sign, out, t);
+          break;
+        case W_BISHOP:
+        case B_BISHOP:
+          ++t.bishops;
+          count_reach(slider_reach(sq, DIAGONAL_RAYS, occupied), own, enemy_zone,
+                      TERM_BISHOP_MOBILITY, BISHOP_TYPICAL, ATTACK_WEIGHT_BISHOP, sign, out, t);
+          break;
+        case W_ROOK:
+        case B_ROOK: {
+          count_reach(slider_reach(sq, LINE_RAYS, occupied), own, enemy_zone, TERM_ROOK_MOBILITY,
+                      ROOK_TYPICAL, ATTACK_WEIGHT_ROOK, sign, out, t);
+          const CellSet file = FILE_A_CELLS << (sq % 8);
+          if ((file & (pawns[WHITE] | pawns[BLACK])) == 0)
+            out.count[TERM_ROOK_OPEN] += sign;
+          else if ((file & pawns[side]) == 0)
+            out.count[TERM_ROOK_HALF_OPEN] += sign;
+          break;
+        }
+        default:  // a queen
+          count_reach(
+              slider_reach(sq, DIAGONAL_RAYS, occupied) | slider_reach(sq, LINE_RAYS, occupied),
+              own, enemy_zone, TERM_QUEEN_MOBILITY, QUEEN_TYPICAL, ATTACK_WEIGHT_QUEEN, sign, out,
+              t);
+          break;
       }
-      default:  // a queen
-        count_reach(
-            slider_reach(sq, DIAGONAL_RAYS, occupied) | slider_reach(sq, LINE_RAYS, occupied), own,
-            enemy_zone, TERM_QUEEN_MOBILITY, QUEEN_TYPICAL, ATTACK_WEIGHT_QUEEN, sign, out, t);
-        break;
     }
   }
 
@@ -279,7 +223,7 @@ void strong_counts(StrongCounts& out) {
     const int ahead = side == WHITE ? 8 : -8;  // the square in front
     for (CellSet p = pawns[side]; p != 0; p &= p - 1) {
       const int sq = std::countr_zero(p);
-      if ((cell_tables.passed_span[side][sq] & pawns[side ^ 1]) != 0) continue;
+      if ((tables.passed_span[side][sq] & pawns[side ^ 1]) != 0) continue;
       const int r = side == WHITE ? sq / 8 : 7 - sq / 8;
       if (r >= 1 && r <= 6) out.count[TERM_PASSED_1 + r - 1] += sign;
       if (PASSED_KING_RANK[r] != 0 && kings)
