@@ -1,13 +1,14 @@
-// Static exchange evaluation on the mailbox. Each step finds the cheapest
-// piece of the side to recapture that reaches the cell; pieces already used
-// are lifted off the board for the rest of the exchange, so that the pieces
-// behind them (x-rays) are found by the same scan. Every lifted piece is put
-// back before returning.
+// Static exchange evaluation on the position's sets of cells. Each step
+// finds the cheapest piece of the side to recapture that reaches the cell;
+// pieces already used are taken out of the occupied set for the rest of the
+// exchange, so that the pieces behind them (x-rays) are found by the same
+// scan. The board itself is only read.
 #include "search/strong/see.h"
 
 #include <algorithm>
 
 #include "board/attacks.h"
+#include "board/cellsets.h"
 #include "board/position.h"
 
 namespace strong {
@@ -16,53 +17,57 @@ namespace {
 
 // The scan's own order of the rays: it settles which of two equal pieces
 // (two queens, say) takes part in the exchange first.
-constexpr int DIAGONALS[4] = {11, 13, -11, -13};
-constexpr int LINES[4] = {1, -1, 12, -12};
+constexpr int DIAGONALS[4] = {RAY_NORTH_WEST, RAY_NORTH_EAST, RAY_SOUTH_EAST, RAY_SOUTH_WEST};
+constexpr int LINES[4] = {RAY_EAST, RAY_WEST, RAY_NORTH, RAY_SOUTH};
 
-// The cell of the cheapest piece of colour side that attacks cell, or 0.
-int cheapest_attacker(int cell, int side) {
-  const int32_t* cells = pos.cells;
+// The cell of the cheapest piece of colour side that attacks cell (square
+// sq) over the pieces of occupied, or 0.
+int cheapest_attacker(int cell, int sq, int side, CellSet occupied) {
+  const CellSet* sets = pos.piece_sets;
   const int32_t pawn = side == WHITE ? W_PAWN : B_PAWN;
   const int back = side == WHITE ? -1 : 1;  // pawns capture towards the enemy
-  if (cells[cell + back * 11] == pawn) return cell + back * 11;
-  if (cells[cell + back * 13] == pawn) return cell + back * 13;
-  const int32_t knight = side == WHITE ? W_KNIGHT : B_KNIGHT;
-  for (int d : KNIGHT_STEPS)
-    if (cells[cell + d] == knight) return cell + d;
+  const CellSet pawns = sets[pawn] & occupied;
+  if ((pawns & cell_bit(cell + back * 11)) != 0) return cell + back * 11;
+  if ((pawns & cell_bit(cell + back * 13)) != 0) return cell + back * 13;
+  const CellSet knights =
+      sets[side == WHITE ? W_KNIGHT : B_KNIGHT] & occupied & cell_tables.knight[sq];
+  if (knights != 0) return cell_of_square(std::countr_zero(knights));
 
   const int32_t bishop = side == WHITE ? W_BISHOP : B_BISHOP;
   const int32_t rook = side == WHITE ? W_ROOK : B_ROOK;
   const int32_t queen = side == WHITE ? W_QUEEN : B_QUEEN;
+  const CellSet queens = sets[queen] & occupied;
   int queen_cell = 0;
-  for (int d : DIAGONALS) {
-    int c = cell + d;
-    while (cells[c] == EMPTY) c += d;
-    if (cells[c] == bishop) return c;
-    if (cells[c] == queen) queen_cell = c;
-  }
-  for (int d : LINES) {
-    int c = cell + d;
-    while (cells[c] == EMPTY) c += d;
-    if (cells[c] == rook) return c;
-    if (cells[c] == queen) queen_cell = c;
-  }
+  if (((sets[bishop] | queens) & occupied) != 0)
+    for (int ray : DIAGONALS) {
+      const CellSet blockers = cell_tables.ray[sq][ray] & occupied;
+      if (blockers == 0) continue;
+      const int c = cell_of_square(nearest_on_ray(blockers, ray));
+      if (pos.cells[c] == bishop) return c;
+      if (pos.cells[c] == queen) queen_cell = c;
+    }
+  if (((sets[rook] | queens) & occupied) != 0)
+    for (int ray : LINES) {
+      const CellSet blockers = cell_tables.ray[sq][ray] & occupied;
+      if (blockers == 0) continue;
+      const int c = cell_of_square(nearest_on_ray(blockers, ray));
+      if (pos.cells[c] == rook) return c;
+      if (pos.cells[c] == queen) queen_cell = c;
+    }
   if (queen_cell != 0) return queen_cell;
-  const int32_t king = side == WHITE ? W_KING : B_KING;
-  for (int d : QUEEN_STEPS)
-    if (cells[cell + d] == king) return cell + d;
+  const CellSet king = sets[side == WHITE ? W_KING : B_KING] & occupied & cell_tables.king[sq];
+  if (king != 0) return cell_of_square(std::countr_zero(king));
   return 0;
 }
 
 }  // namespace
 
 int see(const Move& move) {
-  int32_t* cells = pos.cells;
+  const int32_t* cells = pos.cells;
   const int to = move.to;
+  const int to_sq = square_of(to);
   const int32_t mover = cells[move.from];
   int gain[40];
-  int lifted_cell[40];
-  int32_t lifted_code[40];
-  int lifted = 0;
 
   gain[0] = see_value[move.captured == EMPTY ? 0 : move.captured];
   int on_cell = see_value[mover];  // value of the piece that now stands on the cell
@@ -70,14 +75,13 @@ int see(const Move& move) {
     gain[0] += see_value[move.promoted] - see_value[W_PAWN];
     on_cell = see_value[move.promoted];
   }
-  lifted_cell[lifted] = move.from;
-  lifted_code[lifted++] = mover;
-  cells[move.from] = EMPTY;
+  CellSet occupied = pos.occupied & ~cell_bit(move.from);
+  const bool last_rank = rank_of(to) == 0 || rank_of(to) == 7;
 
   int side = (mover & 1) ^ 1;
   int d = 0;
   while (d < 38) {
-    const int attacker = cheapest_attacker(to, side);
+    const int attacker = cheapest_attacker(to, to_sq, side, occupied);
     if (attacker == 0) break;
     ++d;
     gain[d] = on_cell - gain[d - 1];
@@ -86,20 +90,17 @@ int see(const Move& move) {
     const int32_t code = cells[attacker];
     on_cell = see_value[code];
     // A pawn that recaptures on the last rank comes back as a queen.
-    if ((code == W_PAWN || code == B_PAWN) && (rank_of(to) == 0 || rank_of(to) == 7)) {
+    if ((code == W_PAWN || code == B_PAWN) && last_rank) {
       gain[d] += see_value[W_QUEEN] - see_value[W_PAWN];
       on_cell = see_value[W_QUEEN];
     }
-    lifted_cell[lifted] = attacker;
-    lifted_code[lifted++] = code;
-    cells[attacker] = EMPTY;
+    occupied &= ~cell_bit(attacker);
     side ^= 1;
   }
   while (d > 0) {
     gain[d - 1] = -std::max(-gain[d - 1], gain[d]);
     --d;
   }
-  for (int i = lifted - 1; i >= 0; --i) cells[lifted_cell[i]] = lifted_code[i];
   return gain[0];
 }
 
