@@ -19,6 +19,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board_util.h"
+#include "eval/pawns.h"
 #include "fen.h"
 #include "process.h"
 #include "search/search.h"
@@ -392,6 +393,32 @@ TEST(Evaluation, ColourSymmetryOverRandomPlay) {
   EXPECT_GT(by_evaluator[2], 100);
   EXPECT_GT(promoted, 20);
   EXPECT_GT(castled, 20);
+}
+
+// The evaluators with the pawns' part from a cache entry give the same
+// scores as without, whether the entry is new, made for other pawns or made
+// for these pawns by another evaluator.
+TEST(Evaluation, PawnEntryGivesTheSameScores) {
+  int (*const plain[])() = {evaluate, eval_opening, eval_middlegame, eval_endgame};
+  int (*const cached[])(PawnEntry&) = {evaluate, eval_opening, eval_middlegame, eval_endgame};
+  std::mt19937 rng(20261224);
+  PawnEntry entries[3] = {};
+  int compared = 0;
+  for (int game = 0; game < 40; ++game) {
+    setup_new_game();
+    pos.cur_ply = 0;
+    for (int ply = 0; ply < 160 && play_random_move(rng); ++ply) {
+      if (game % 2 == 0) rebuild_occupants();
+      eval_root_phase = ply % 3 == 0 ? 14 : pos.phase_pieces;  // with and without the adjustment
+      for (int e = 0; e < 4; ++e) {
+        PawnEntry& entry = entries[(ply + e) % 3];
+        ASSERT_EQ(cached[e](entry), plain[e]())
+            << "evaluator " << e << ", game " << game << ", ply " << ply;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
 }
 
 // ---- The developer tool ----

@@ -33,3 +33,4 @@ constexpr PhaseWeights endgame_weights = {
 }  // namespace
 
 int eval_endgame() { return side_to_move_score<endgame_weights>(); }
+int eval_endgame(PawnEntry& pawns) { return side_to_move_score<endgame_weights, 2>(pawns); }

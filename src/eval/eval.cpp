@@ -11,6 +11,12 @@ int evaluate() {
   return eval_endgame();
 }
 
+int evaluate(PawnEntry& pawns) {
+  if (pos.phase_pieces >= OPENING_MIN_PIECES) return eval_opening(pawns);
+  if (pos.phase_pieces >= MIDDLEGAME_MIN_PIECES) return eval_middlegame(pawns);
+  return eval_endgame(pawns);
+}
+
 // Once material has come off, a side that is ahead is pushed to trade on and
 // a side that is behind to avoid it. The threshold is on White's scale both
 // ways, so this step is not colour-symmetric.

@@ -19,6 +19,14 @@ int eval_opening();
 int eval_middlegame();
 int eval_endgame();
 
+// The same evaluation, with the pawns' part from pawns: an entry of the
+// caller's cache for the position's pawns, brought up to date as needed.
+struct PawnEntry;
+int evaluate(PawnEntry& pawns);
+int eval_opening(PawnEntry& pawns);
+int eval_middlegame(PawnEntry& pawns);
+int eval_endgame(PawnEntry& pawns);
+
 // The White-view score s adjusted once a piece (not a pawn) has been captured
 // since the root of the search: above 90 it gains 10, below 90 it loses 10.
 int32_t exchange_adjust(int32_t score);

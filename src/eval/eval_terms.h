@@ -7,6 +7,7 @@
 // move's view only at the end.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "board/position.h"
@@ -147,30 +148,34 @@ int32_t opposite_wings_terms(const PawnFiles& pf) {
   return s;
 }
 
-// The score from White's side: pieces, then the whole-board terms, then the
-// exchange adjustment.
+// The pawns' share of the score from White's side: each pawn's terms. It
+// depends on the pawns alone.
 template <PhaseWeights W>
-int32_t white_view_score() {
-  PawnFiles pf;
-  PlacedPieces placed;
-  gather_pieces(pf, placed);
+int32_t pawn_score(const PawnFiles& pf, const int32_t* white_pawns, int white_count,
+                   const int32_t* black_pawns, int black_count) {
   int32_t s = 0;
-  // Pawns first, then the other pieces: the sum does not depend on the order.
-  for (int k = 0; k < placed.white_pawn_count; ++k) {
-    const int32_t cell = placed.white_pawns[k];
+  for (int k = 0; k < white_count; ++k) {
+    const int32_t cell = white_pawns[k];
     const int n = rank_number(cell);
     s += pawn_terms<W>(white_pawn_shape(pf, file_index(cell), n), white_pawn_table[cell], n == 2);
   }
-  for (int k = 0; k < placed.black_pawn_count; ++k) {
-    const int32_t cell = placed.black_pawns[k];
+  for (int k = 0; k < black_count; ++k) {
+    const int32_t cell = black_pawns[k];
     const int n = rank_number(cell);
     s -= pawn_terms<W>(black_pawn_shape(pf, file_index(cell), n), black_pawn_table[cell], n == 7);
   }
-  for (int k = 0; k < placed.other_count; ++k) {
-    const int32_t cell = placed.other_cells[k];
+  return s;
+}
+
+// The other pieces' share and the whole-board terms, from White's side.
+template <PhaseWeights W>
+int32_t piece_score(const PawnFiles& pf, const int32_t* cells, const int32_t* codes, int count) {
+  int32_t s = 0;
+  for (int k = 0; k < count; ++k) {
+    const int32_t cell = cells[k];
     const int f = file_index(cell);
     const int n = rank_number(cell);
-    switch (placed.other_codes[k]) {
+    switch (codes[k]) {
       case W_KNIGHT:
         s += KNIGHT_VALUE + knight_table[cell];
         break;
@@ -207,6 +212,51 @@ int32_t white_view_score() {
   }
   if constexpr (W.blocked_centre != 0) s += blocked_centre_terms<W>();
   if constexpr (W.storm_weight != 0) s += opposite_wings_terms<W>(pf);
+  return s;
+}
+
+// The score from White's side: pawns, the other pieces, the whole-board
+// terms, then the exchange adjustment.
+template <PhaseWeights W>
+int32_t white_view_score() {
+  PawnFiles pf;
+  PlacedPieces placed;
+  gather_pieces(pf, placed);
+  int32_t s = pawn_score<W>(pf, placed.white_pawns, placed.white_pawn_count, placed.black_pawns,
+                            placed.black_pawn_count);
+  s += piece_score<W>(pf, placed.other_cells, placed.other_codes, placed.other_count);
+  if constexpr (W.exchange) s = exchange_adjust(s);
+  return s;
+}
+
+// The same score with the pawns' summary and share taken from entry, which
+// is brought up to date first; the pieces are read from the position's sets.
+// The sum does not depend on the order of the pieces, so the score is the
+// same to the centipawn.
+template <PhaseWeights W, int EVALUATOR>
+int32_t white_view_score(PawnEntry& entry) {
+  const CellSet* sets = pos.piece_sets;
+  if (entry.filled == 0 || entry.white_pawns != sets[W_PAWN] || entry.black_pawns != sets[B_PAWN])
+    fill_pawn_entry(entry, sets[W_PAWN], sets[B_PAWN]);
+  if ((entry.scored & (1 << EVALUATOR)) == 0) {
+    int32_t white_cells[64];
+    int32_t black_cells[64];
+    const int white_count = cells_of_set(entry.white_pawns, white_cells);
+    const int black_count = cells_of_set(entry.black_pawns, black_cells);
+    entry.score[EVALUATOR] =
+        pawn_score<W>(entry.files, white_cells, white_count, black_cells, black_count);
+    entry.scored |= 1 << EVALUATOR;
+  }
+  int32_t cells[32];
+  int32_t codes[32];
+  int count = 0;
+  for (const int32_t code :
+       {W_KNIGHT, B_KNIGHT, W_KING, B_KING, W_ROOK, B_ROOK, W_QUEEN, B_QUEEN, W_BISHOP, B_BISHOP})
+    for (CellSet set = sets[code]; set != 0 && count < 32; set &= set - 1) {
+      cells[count] = cell_of_square(std::countr_zero(set));
+      codes[count++] = code;
+    }
+  int32_t s = entry.score[EVALUATOR] + piece_score<W>(entry.files, cells, codes, count);
   if constexpr (W.exchange) s = exchange_adjust(s);
   return s;
 }
@@ -217,5 +267,11 @@ int32_t white_view_score() {
 template <PhaseWeights W>
 int32_t side_to_move_score() {
   const int32_t s = eval_detail::white_view_score<W>();
+  return pos.to_move == WHITE ? s : -s;
+}
+
+template <PhaseWeights W, int EVALUATOR>
+int32_t side_to_move_score(PawnEntry& entry) {
+  const int32_t s = eval_detail::white_view_score<W, EVALUATOR>(entry);
   return pos.to_move == WHITE ? s : -s;
 }

@@ -33,3 +33,4 @@ constexpr PhaseWeights middlegame_weights = {
 }  // namespace
 
 int eval_middlegame() { return side_to_move_score<middlegame_weights>(); }
+int eval_middlegame(PawnEntry& pawns) { return side_to_move_score<middlegame_weights, 1>(pawns); }

@@ -33,3 +33,4 @@ constexpr PhaseWeights opening_weights = {
 }  // namespace
 
 int eval_opening() { return side_to_move_score<opening_weights>(); }
+int eval_opening(PawnEntry& pawns) { return side_to_move_score<opening_weights, 0>(pawns); }

@@ -1,6 +1,8 @@
 // The pawn summary, rebuilt from the piece list at every evaluation.
 #include "eval/pawns.h"
 
+#include <bit>
+
 #include "board/position.h"
 
 int piece_slots() {
@@ -46,4 +48,33 @@ void gather_pieces(PawnFiles& files, PlacedPieces& placed) {
   placed.white_pawn_count = wp;
   placed.black_pawn_count = bp;
   placed.other_count = other;
+}
+
+int cells_of_set(CellSet set, int32_t* cells) {
+  int n = 0;
+  for (; set != 0; set &= set - 1) cells[n++] = cell_of_square(std::countr_zero(set));
+  return n;
+}
+
+void fill_pawn_entry(PawnEntry& entry, CellSet white_pawns, CellSet black_pawns) {
+  entry.white_pawns = white_pawns;
+  entry.black_pawns = black_pawns;
+  entry.files = EMPTY_FILES;
+  entry.filled = 1;
+  entry.scored = 0;
+  PawnFiles& files = entry.files;
+  for (CellSet set = white_pawns; set != 0; set &= set - 1) {
+    const int cell = cell_of_square(std::countr_zero(set));
+    const int i = file_index(cell) + 1;
+    const int n = rank_number(cell);
+    ++files.white_count[i];
+    if (n < files.white_rear[i]) files.white_rear[i] = n;
+  }
+  for (CellSet set = black_pawns; set != 0; set &= set - 1) {
+    const int cell = cell_of_square(std::countr_zero(set));
+    const int i = file_index(cell) + 1;
+    const int n = rank_number(cell);
+    ++files.black_count[i];
+    if (n > files.black_rear[i]) files.black_rear[i] = n;
+  }
 }

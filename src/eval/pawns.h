@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "board/cellsets.h"
 #include "board/types.h"
 
 constexpr int PAWN_FILES = 10;  // files -1..8, stored at index file + 1
@@ -113,3 +114,22 @@ inline int white_shield_distance(const PawnFiles& pf, int g, int n) {
 inline int black_shield_distance(const PawnFiles& pf, int g, int n) {
   return pf.bcount(g) > 0 && pf.brear(g) < n ? n - pf.brear(g) : 0;
 }
+
+// The pawns' summary and their share of each evaluator's score, kept for one
+// placement of the pawns by a caller that evaluates many positions with the
+// same pawns (the strong search). An entry of zeros is empty.
+struct PawnEntry {
+  CellSet white_pawns;  // the placement the entry was made for
+  CellSet black_pawns;
+  PawnFiles files;
+  int32_t score[3];  // by evaluator: opening, middlegame, endgame
+  uint8_t filled;    // 1 once the entry describes a placement
+  uint8_t scored;    // bit e: score[e] is worked out
+};
+
+// Makes entry describe the placement white_pawns, black_pawns, with no score
+// worked out yet.
+void fill_pawn_entry(PawnEntry& entry, CellSet white_pawns, CellSet black_pawns);
+
+// The cells of a set, in square order; returns how many.
+int cells_of_set(CellSet set, int32_t* cells);

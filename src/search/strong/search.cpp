@@ -139,10 +139,18 @@ int null_move_search(int beta, int depth) {
   return score;
 }
 
+// The classic evaluation, its pawns' part from the pawn cache.
+inline int classic_eval() {
+  const CellSet w = pos.piece_sets[W_PAWN];
+  const CellSet b = pos.piece_sets[B_PAWN];
+  const uint64_t h = w * 0x9E3779B97F4A7C15ULL ^ b * 0xC2B2AE3D27D4EB4FULL;
+  return evaluate(tables_s.pawn_cache[h >> (64 - PAWN_CACHE_BITS)]);
+}
+
 inline int static_eval() {
   int value;
   if (cached_eval(value)) return value;
-  return store_eval(evaluate_strong());
+  return store_eval(classic_eval() + strong_terms_to_move());
 }
 
 inline void record_line(int ply, const Move& m) {
@@ -170,7 +178,7 @@ int qsearch(int alpha, int beta, bool in_check) {
     // The strong terms rarely move a score by more than LAZY_MARGIN, so a
     // classic score that far above beta stands without them.
     if (!cached_eval(stand)) {
-      stand = evaluate();
+      stand = classic_eval();
       if (stand - LAZY_MARGIN >= beta) return stand;
       stand = store_eval(stand + strong_terms_to_move());
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/pawns.h"
 #include "search/strong/time.h"
 
 namespace strong {
@@ -26,6 +27,10 @@ struct EvalSlot {
 };
 constexpr int EVAL_CACHE_SLOTS = 1 << 16;
 
+// Pawn placements change seldom along a line: the pawns' part of the
+// classic evaluation is kept by placement.
+constexpr int PAWN_CACHE_BITS = 10;
+
 struct StrongTables {
   // Row p: the best line from ply p, columns p..pv_length[p]-1.
   Move pv[MAX_PLY + 2][MAX_PLY + 2];
@@ -44,6 +49,8 @@ struct StrongTables {
   int32_t static_eval[MAX_PLY + 2];
   // Evaluations cached by the low bits of the key.
   EvalSlot eval_cache[EVAL_CACHE_SLOTS];
+  // By a hash of the pawn placement; zeros are empty entries.
+  PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 };
 
 constexpr int32_t HISTORY_MAX = 16384;
