@@ -14,6 +14,7 @@
 #include "eval/eval.h"
 #include "eval/strong_terms.h"
 #include "hash/repetition.h"
+#include "hash/zobrist.h"
 #include "search/clock.h"
 #include "search/ordering.h"
 #include "search/search.h"
@@ -95,8 +96,31 @@ bool has_pieces(int side) {
 
 // The strong evaluation of the position, from the cache when this search
 // has already worked it out.
-inline EvalSlot& eval_slot() {
-  return tables_s.eval_cache[pos.pos_key.low & (EVAL_CACHE_SLOTS - 1)];
+inline EvalSlot& eval_slot(const HashKey& key) {
+  return tables_s.eval_cache[key.low & (EVAL_CACHE_SLOTS - 1)];
+}
+inline EvalSlot& eval_slot() { return eval_slot(pos.pos_key); }
+
+// Starts loading the table bucket and the evaluation slot of the position
+// after m, a while before the child needs them. The key is play_move's but
+// for castling rights, which few moves change: a wrong guess costs a load.
+inline void prefetch_after(const Move& m) {
+  const int32_t p = pos.cells[m.from];
+  HashKey key = pos.pos_key;
+  key_xor(key, zobrist.zkey_piece[p][m.from]);
+  key_xor(key, zobrist.zkey_piece[pos.cells[m.to]][m.to]);
+  key_xor(key, zobrist.zkey_piece[m.promoted != 0 ? m.promoted : p][m.to]);
+  key_xor(key, zobrist.zkey_ep[pos.ep_target]);
+  key_xor(key, zobrist.zkey_side[0]);
+  key_xor(key, zobrist.zkey_side[1]);
+  if (m.ep_capture != 0) {
+    const int taken = p == W_PAWN ? m.to - 12 : m.to + 12;
+    key_xor(key, zobrist.zkey_piece[m.captured][taken]);
+  } else if ((p == W_PAWN || p == B_PAWN) && (m.to - m.from == 24 || m.from - m.to == 24)) {
+    key_xor(key, zobrist.zkey_ep[(m.from + m.to) / 2]);
+  }
+  table_prefetch(key);
+  __builtin_prefetch(&eval_slot(key));
 }
 
 inline bool cached_eval(int& value) {
@@ -122,9 +146,6 @@ inline bool make(Move* moves, int index, Undo& undo, bool in_check) {
   const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
   if (!legal_before_move(moves[index], king, in_check)) return false;
   undo = make_move(moves, index);
-  // The child probes the table and the evaluation cache first.
-  table_prefetch();
-  __builtin_prefetch(&eval_slot());
   return true;
 }
 
@@ -204,6 +225,7 @@ int qsearch(int alpha, int beta, bool in_check) {
       if (m.promoted == 0 && stand + victim + DELTA_MARGIN <= alpha) continue;
       if (!see_at_least(m, 0)) continue;  // losing captures are not searched
     }
+    prefetch_after(m);
     const bool checking = may_give_check(m);
     if (!make(moves, i, undo, in_check)) continue;
     any_legal = true;
@@ -323,6 +345,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
       i = select_next(keys, n, count);
       order = key_score(keys[n]);
     }
+    prefetch_after(moves[i]);
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
     const bool checking = may_give_check(moves[i]);

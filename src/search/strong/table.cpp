@@ -81,6 +81,7 @@ void table_clear() {
 }
 
 void table_prefetch() { __builtin_prefetch(bucket_of(pos.pos_key)); }
+void table_prefetch(const HashKey& key) { __builtin_prefetch(bucket_of(key)); }
 
 TableHit table_probe(int ply) {
   TableHit hit{false, 0, 0, 0, NULL_MOVE};
