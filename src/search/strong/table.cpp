@@ -80,7 +80,6 @@ void table_clear() {
   table.generation = 0;
 }
 
-void table_prefetch() { __builtin_prefetch(bucket_of(pos.pos_key)); }
 void table_prefetch(const HashKey& key) { __builtin_prefetch(bucket_of(key)); }
 
 TableHit table_probe(int ply) {

@@ -46,7 +46,6 @@ TableHit table_probe(int ply);
 void table_store(int ply, int depth, int score, int bound, const Move& move);
 
 // Loads the bucket of pos_key into the cache ahead of its probe.
-void table_prefetch();
-void table_prefetch(const HashKey& key);  // for the position of that key
+void table_prefetch(const HashKey& key);
 
 }  // namespace strong
