@@ -5,7 +5,12 @@
 // down to the one bucket kept in static storage.
 #include "search/strong/table.h"
 
+#include <cstddef>
 #include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "board/position.h"
 #include "hash/tt.h"
@@ -24,9 +29,60 @@ struct alignas(64) Bucket {
 };
 static_assert(sizeof(Bucket) == 64, "a bucket must fill one cache line");
 
+// Zeroed memory for the table, on huge pages where the system gives them:
+// the table is probed at random, and with small pages nearly every probe
+// would also miss the processor's cache of page addresses.
+struct Block {
+  void* base = nullptr;  // as allocated
+  size_t size = 0;
+  bool mapped = false;  // from mmap rather than calloc
+};
+
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+// Room for bytes at a 64-byte boundary (at a huge page's where mapped);
+// the block's base is null when there is none.
+Block block_alloc(size_t bytes, void*& aligned) {
+  Block b;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= HUGE_PAGE) {
+    const size_t size = bytes + HUGE_PAGE;
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base != MAP_FAILED) {
+      const uintptr_t start =
+          (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+      aligned = reinterpret_cast<void*>(start);
+      madvise(aligned, bytes, MADV_HUGEPAGE);  // a hint: without it the table works the same
+      b.base = base;
+      b.size = size;
+      b.mapped = true;
+      return b;
+    }
+  }
+#endif
+  // calloc's pages come zeroed when first touched: a large table costs
+  // nothing until it is used.
+  b.base = std::calloc(bytes + 64, 1);
+  if (b.base != nullptr)
+    aligned = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(b.base) + 63) & ~uintptr_t{63});
+  return b;
+}
+
+void block_free(Block& b) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (b.mapped) {
+    munmap(b.base, b.size);
+    b = Block{};
+    return;
+  }
+#endif
+  std::free(b.base);
+  b = Block{};
+}
+
 struct TableState {
-  Bucket* buckets = nullptr;  // bucket_mask + 1 of them, from the start of a cache line
-  void* memory = nullptr;     // as allocated, a line longer
+  Bucket* buckets = nullptr;  // bucket_mask + 1 of them
+  Block memory;               // where they are
   uint32_t bucket_mask = 0;   // bucket count - 1
   int32_t megabytes = -1;     // the -hash setting the table was sized for
   uint8_t generation = 0;     // of the search under way, in the upper six bits
@@ -36,8 +92,7 @@ Bucket fallback;   // the table while no larger one could be had
 TableState table;  // changed by table_new_search and table_clear
 
 void allocate(int32_t megabytes) {
-  std::free(table.memory);
-  table.memory = nullptr;
+  block_free(table.memory);
   table.buckets = &fallback;
   table.bucket_mask = 0;
   table.megabytes = megabytes;
@@ -45,14 +100,10 @@ void allocate(int32_t megabytes) {
   uint64_t buckets = 1;
   while (buckets * 2 * sizeof(Bucket) <= bytes && buckets < (uint64_t{1} << 31)) buckets *= 2;
   for (; buckets > 1; buckets /= 2) {
-    // calloc's pages come zeroed when first touched: a large table costs
-    // nothing until it is used.
-    void* memory = std::calloc(buckets + 1, sizeof(Bucket));
-    if (memory != nullptr) {
-      const uintptr_t line = alignof(Bucket);
-      table.memory = memory;
-      table.buckets =
-          reinterpret_cast<Bucket*>((reinterpret_cast<uintptr_t>(memory) + line - 1) & ~(line - 1));
+    void* aligned = nullptr;
+    table.memory = block_alloc(buckets * sizeof(Bucket), aligned);
+    if (table.memory.base != nullptr) {
+      table.buckets = static_cast<Bucket*>(aligned);
       table.bucket_mask = static_cast<uint32_t>(buckets - 1);
       return;
     }
