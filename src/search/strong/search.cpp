@@ -345,7 +345,6 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
       i = select_next(keys, n, count);
       order = key_score(keys[n]);
     }
-    prefetch_after(moves[i]);
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
     const bool checking = may_give_check(moves[i]);
@@ -367,6 +366,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
       }
     }
 
+    prefetch_after(moves[i]);
     if (!make(moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check();
