@@ -143,7 +143,8 @@ TEST(Legality, CastleKindsBeyondFourAreNeverLegal) {
 
 // The test before the move must agree with making it and asking
 // leaves_king_safe, for every move of every position of long random games,
-// checks and pins included.
+// checks and pins included; and the attack test on the sets must agree with
+// the one on the cells for every cell and colour.
 TEST(Legality, BeforeTheMoveAgreesWithAfterIt) {
   const char* starts[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -164,6 +165,14 @@ TEST(Legality, BeforeTheMoveAgreesWithAfterIt) {
         const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
         const bool in_check = mover_in_check();
         in_check_nodes += in_check;
+        ASSERT_EQ(mover_in_check_on_sets(), in_check) << fen << " ply " << ply;
+        for (int c = A1; c <= H8; ++c) {
+          if (!is_playing_cell(c)) continue;
+          for (int colour : {WHITE, BLACK}) {
+            ASSERT_EQ(attacked_on_sets(c, colour), attacked_by(c, colour))
+                << fen << " ply " << ply << " cell " << c << " colour " << colour;
+          }
+        }
         MoveList list;
         generate_moves(list.moves, list.count);
         std::vector<int> legal;

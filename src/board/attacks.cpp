@@ -58,6 +58,29 @@ bool mover_in_check() {
   return attacked_by(pos.black_king, WHITE);
 }
 
+bool attacked_on_sets(int cell, int colour) {
+  const CellSet* sets = pos.piece_sets;
+  const int sq = square_of(cell);
+  if (sq < 0) return false;
+  const bool white = colour & 1;
+  // A pawn attacks from the two cells diagonally behind, seen from its side.
+  const int behind = white ? -12 : 12;
+  const CellSet pawn_cells = cell_bit(cell + behind - 1) | cell_bit(cell + behind + 1);
+  if ((sets[white ? W_PAWN : B_PAWN] & pawn_cells) != 0) return true;
+  if ((sets[white ? W_KNIGHT : B_KNIGHT] & cell_tables.knight[sq]) != 0) return true;
+  if ((sets[white ? W_KING : B_KING] & cell_tables.king[sq]) != 0) return true;
+  const CellSet queens = sets[white ? W_QUEEN : B_QUEEN];
+  const CellSet diagonal = sets[white ? W_BISHOP : B_BISHOP] | queens;
+  if (diagonal != 0 && (slider_reach(sq, DIAGONAL_RAYS, pos.occupied) & diagonal) != 0) return true;
+  const CellSet line = sets[white ? W_ROOK : B_ROOK] | queens;
+  return line != 0 && (slider_reach(sq, LINE_RAYS, pos.occupied) & line) != 0;
+}
+
+bool mover_in_check_on_sets() {
+  if (pos.to_move == WHITE) return attacked_on_sets(pos.white_king, BLACK);
+  return attacked_on_sets(pos.black_king, WHITE);
+}
+
 namespace {
 
 // Direction of the queen line from one playing cell to another, by their
@@ -152,7 +175,7 @@ bool legal_before_move(const Move& m, int king, bool in_check) {
   const int enemy = pos.to_move ^ 1;
   // Not in check, a king step is legal when its target is not attacked: a
   // line through the king's cell to its target would have attacked it.
-  if (f == king) return !attacked_by(t, enemy);
+  if (f == king) return !attacked_on_sets(t, enemy);
   // Any other piece can only uncover a line through its own cell, and only
   // when it is pinned there.
   const int d = LINES.dir[f - king + 143];

@@ -10,6 +10,12 @@ bool attacked_by(int cell, int colour);
 // True when the king of the side to move is attacked.
 bool mover_in_check();
 
+// The same answers as attacked_by and mover_in_check, read from the
+// position's sets: for a position whose sets are current (not one with
+// pieces moved on the cells alone, as legal_on_cells does for a moment).
+bool attacked_on_sets(int cell, int colour);
+bool mover_in_check_on_sets();
+
 // Called after play_move(list, index): true when that move was legal.
 bool leaves_king_safe(const Move* list, int index);
 

@@ -229,7 +229,7 @@ int qsearch(int alpha, int beta, bool in_check) {
     const bool checking = may_give_check(m);
     if (!make(moves, i, undo, in_check)) continue;
     any_legal = true;
-    const int score = -qsearch(-beta, -alpha, checking && mover_in_check());
+    const int score = -qsearch(-beta, -alpha, checking && mover_in_check_on_sets());
     unmake_move(moves, i, undo);
     if (search_s.stop) return 0;
     if (score > best) {
@@ -369,7 +369,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     prefetch_after(moves[i]);
     if (!make(moves, i, undo, in_check)) continue;
     ++legal;
-    const bool gives_check = checking && mover_in_check();
+    const bool gives_check = checking && mover_in_check_on_sets();
 
     tables_s.played[ply] = moves[i];
     tables_s.played_piece[ply] = piece;
