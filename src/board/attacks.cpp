@@ -58,7 +58,11 @@ bool mover_in_check() {
   return attacked_by(pos.black_king, WHITE);
 }
 
-bool attacked_on_sets(int cell, int colour) {
+namespace {
+
+// Whether the pieces of colour among keep attack cell over the pieces of
+// occupied: the position's sets with some pieces moved or taken.
+bool attacked_over(int cell, int colour, CellSet occupied, CellSet keep) {
   const CellSet* sets = pos.piece_sets;
   const int sq = square_of(cell);
   if (sq < 0) return false;
@@ -66,14 +70,20 @@ bool attacked_on_sets(int cell, int colour) {
   // A pawn attacks from the two cells diagonally behind, seen from its side.
   const int behind = white ? -12 : 12;
   const CellSet pawn_cells = cell_bit(cell + behind - 1) | cell_bit(cell + behind + 1);
-  if ((sets[white ? W_PAWN : B_PAWN] & pawn_cells) != 0) return true;
-  if ((sets[white ? W_KNIGHT : B_KNIGHT] & cell_tables.knight[sq]) != 0) return true;
-  if ((sets[white ? W_KING : B_KING] & cell_tables.king[sq]) != 0) return true;
+  if ((sets[white ? W_PAWN : B_PAWN] & keep & pawn_cells) != 0) return true;
+  if ((sets[white ? W_KNIGHT : B_KNIGHT] & keep & cell_tables.knight[sq]) != 0) return true;
+  if ((sets[white ? W_KING : B_KING] & keep & cell_tables.king[sq]) != 0) return true;
   const CellSet queens = sets[white ? W_QUEEN : B_QUEEN];
-  const CellSet diagonal = sets[white ? W_BISHOP : B_BISHOP] | queens;
-  if (diagonal != 0 && (slider_reach(sq, DIAGONAL_RAYS, pos.occupied) & diagonal) != 0) return true;
-  const CellSet line = sets[white ? W_ROOK : B_ROOK] | queens;
-  return line != 0 && (slider_reach(sq, LINE_RAYS, pos.occupied) & line) != 0;
+  const CellSet diagonal = (sets[white ? W_BISHOP : B_BISHOP] | queens) & keep;
+  if (diagonal != 0 && (slider_reach(sq, DIAGONAL_RAYS, occupied) & diagonal) != 0) return true;
+  const CellSet line = (sets[white ? W_ROOK : B_ROOK] | queens) & keep;
+  return line != 0 && (slider_reach(sq, LINE_RAYS, occupied) & line) != 0;
+}
+
+}  // namespace
+
+bool attacked_on_sets(int cell, int colour) {
+  return attacked_over(cell, colour, pos.occupied, ~CellSet{0});
 }
 
 bool mover_in_check_on_sets() {
@@ -170,9 +180,21 @@ bool legal_on_cells(const Move& m, int king) {
 int line_direction(int from, int to) { return LINES.dir[to - from + 143]; }
 
 bool legal_before_move(const Move& m, int king, bool in_check) {
-  if (in_check || m.ep_capture != 0 || m.castle_kind != 0) return legal_on_cells(m, king);
+  if (m.castle_kind != 0) return legal_on_cells(m, king);
   const int f = m.from, t = m.to;
   const int enemy = pos.to_move ^ 1;
+  if (in_check || m.ep_capture != 0) {
+    // The king's cell after the move, attacked over the sets as the move
+    // leaves them: the mover on t, a piece taken there (or en passant) gone.
+    CellSet occupied = (pos.occupied & ~cell_bit(f)) | cell_bit(t);
+    CellSet taken = cell_bit(t);
+    if (m.ep_capture != 0) {
+      const CellSet pawn = cell_bit(pos.to_move == WHITE ? t - 12 : t + 12);
+      occupied &= ~pawn;
+      taken |= pawn;
+    }
+    return !attacked_over(f == king ? t : king, enemy, occupied, ~taken);
+  }
   // Not in check, a king step is legal when its target is not attacked: a
   // line through the king's cell to its target would have attacked it.
   if (f == king) return !attacked_on_sets(t, enemy);
