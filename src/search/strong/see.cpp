@@ -20,6 +20,23 @@ namespace {
 constexpr int DIAGONALS[4] = {RAY_NORTH_WEST, RAY_NORTH_EAST, RAY_SOUTH_EAST, RAY_SOUTH_WEST};
 constexpr int LINES[4] = {RAY_EAST, RAY_WEST, RAY_NORTH, RAY_SOUTH};
 
+// The nearest piece of occupied on each of the four rays from square sq, in
+// their order: the cell of the first that is a slider of this code, else 0.
+// A queen met as the nearest piece of a ray is kept in queen_cell (the last
+// one met).
+int nearest_slider(int sq, const int* rays, CellSet occupied, int32_t slider, int32_t queen,
+                   int& queen_cell) {
+  for (int k = 0; k < 4; ++k) {
+    const int ray = rays[k];
+    const CellSet blockers = cell_tables.ray[sq][ray] & occupied;
+    if (blockers == 0) continue;
+    const int c = cell_of_square(nearest_on_ray(blockers, ray));
+    if (pos.cells[c] == slider) return c;
+    if (pos.cells[c] == queen) queen_cell = c;
+  }
+  return 0;
+}
+
 // The cell of the cheapest piece of colour side that attacks cell (square
 // sq) over the pieces of occupied, or 0.
 int cheapest_attacker(int cell, int sq, int side, CellSet occupied) {
@@ -38,22 +55,14 @@ int cheapest_attacker(int cell, int sq, int side, CellSet occupied) {
   const int32_t queen = side == WHITE ? W_QUEEN : B_QUEEN;
   const CellSet queens = sets[queen] & occupied;
   int queen_cell = 0;
-  if (((sets[bishop] | queens) & occupied) != 0)
-    for (int ray : DIAGONALS) {
-      const CellSet blockers = cell_tables.ray[sq][ray] & occupied;
-      if (blockers == 0) continue;
-      const int c = cell_of_square(nearest_on_ray(blockers, ray));
-      if (pos.cells[c] == bishop) return c;
-      if (pos.cells[c] == queen) queen_cell = c;
-    }
-  if (((sets[rook] | queens) & occupied) != 0)
-    for (int ray : LINES) {
-      const CellSet blockers = cell_tables.ray[sq][ray] & occupied;
-      if (blockers == 0) continue;
-      const int c = cell_of_square(nearest_on_ray(blockers, ray));
-      if (pos.cells[c] == rook) return c;
-      if (pos.cells[c] == queen) queen_cell = c;
-    }
+  if (((sets[bishop] | queens) & occupied) != 0) {
+    const int c = nearest_slider(sq, DIAGONALS, occupied, bishop, queen, queen_cell);
+    if (c != 0) return c;
+  }
+  if (((sets[rook] | queens) & occupied) != 0) {
+    const int c = nearest_slider(sq, LINES, occupied, rook, queen, queen_cell);
+    if (c != 0) return c;
+  }
   if (queen_cell != 0) return queen_cell;
   const CellSet king = sets[side == WHITE ? W_KING : B_KING] & occupied & cell_tables.king[sq];
   if (king != 0) return cell_of_square(std::countr_zero(king));
