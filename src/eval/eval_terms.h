@@ -167,51 +167,96 @@ int32_t pawn_score(const PawnFiles& pf, const int32_t* white_pawns, int white_co
   return s;
 }
 
+// One piece's share of the score from White's side (a black piece's is
+// negative), by its code, known at compile time.
+template <PhaseWeights W, int32_t CODE>
+int32_t piece_term(const PawnFiles& pf, int32_t cell) {
+  if constexpr (CODE == W_KNIGHT) return KNIGHT_VALUE + knight_table[cell];
+  if constexpr (CODE == B_KNIGHT) return -(KNIGHT_VALUE + knight_table[cell]);
+  if constexpr (CODE == W_BISHOP) return BISHOP_VALUE + bishop_table[cell];
+  if constexpr (CODE == B_BISHOP) return -(BISHOP_VALUE + bishop_table[cell]);
+  if constexpr (CODE == W_ROOK) {
+    const int f = file_index(cell);
+    return rook_terms<W>(rank_number(cell) == 7, pf.wcount(f), pf.bcount(f));
+  }
+  if constexpr (CODE == B_ROOK) {
+    const int f = file_index(cell);
+    return -rook_terms<W>(rank_number(cell) == 2, pf.bcount(f), pf.wcount(f));
+  }
+  if constexpr (CODE == W_QUEEN) return queen_terms<W>(cell, D1, B1, C1, F1, G1);
+  if constexpr (CODE == B_QUEEN) return -queen_terms<W>(cell, D8, B8, C8, F8, G8);
+  if constexpr (CODE == W_KING) {
+    if constexpr (W.king_safety)
+      return white_king_terms<W>(pf, cell, file_index(cell), rank_number(cell));
+    return endgame_king_table[cell];
+  }
+  if constexpr (CODE == B_KING) {
+    if constexpr (W.king_safety)
+      return -black_king_terms<W>(pf, cell, file_index(cell), rank_number(cell));
+    return -endgame_king_table[cell];
+  }
+  return 0;
+}
+
+// The whole-board terms, from White's side.
+template <PhaseWeights W>
+int32_t board_terms(const PawnFiles& pf) {
+  int32_t s = 0;
+  if constexpr (W.blocked_centre != 0) s += blocked_centre_terms<W>();
+  if constexpr (W.storm_weight != 0) s += opposite_wings_terms<W>(pf);
+  return s;
+}
+
 // The other pieces' share and the whole-board terms, from White's side.
 template <PhaseWeights W>
 int32_t piece_score(const PawnFiles& pf, const int32_t* cells, const int32_t* codes, int count) {
   int32_t s = 0;
   for (int k = 0; k < count; ++k) {
     const int32_t cell = cells[k];
-    const int f = file_index(cell);
-    const int n = rank_number(cell);
     switch (codes[k]) {
       case W_KNIGHT:
-        s += KNIGHT_VALUE + knight_table[cell];
+        s += piece_term<W, W_KNIGHT>(pf, cell);
         break;
       case B_KNIGHT:
-        s -= KNIGHT_VALUE + knight_table[cell];
+        s += piece_term<W, B_KNIGHT>(pf, cell);
         break;
       case W_BISHOP:
-        s += BISHOP_VALUE + bishop_table[cell];
+        s += piece_term<W, W_BISHOP>(pf, cell);
         break;
       case B_BISHOP:
-        s -= BISHOP_VALUE + bishop_table[cell];
+        s += piece_term<W, B_BISHOP>(pf, cell);
         break;
       case W_ROOK:
-        s += rook_terms<W>(n == 7, pf.wcount(f), pf.bcount(f));
+        s += piece_term<W, W_ROOK>(pf, cell);
         break;
       case B_ROOK:
-        s -= rook_terms<W>(n == 2, pf.bcount(f), pf.wcount(f));
+        s += piece_term<W, B_ROOK>(pf, cell);
         break;
       case W_QUEEN:
-        s += queen_terms<W>(cell, D1, B1, C1, F1, G1);
+        s += piece_term<W, W_QUEEN>(pf, cell);
         break;
       case B_QUEEN:
-        s -= queen_terms<W>(cell, D8, B8, C8, F8, G8);
+        s += piece_term<W, B_QUEEN>(pf, cell);
         break;
       case W_KING:
-        s += W.king_safety ? white_king_terms<W>(pf, cell, f, n) : endgame_king_table[cell];
+        s += piece_term<W, W_KING>(pf, cell);
         break;
       case B_KING:
-        s -= W.king_safety ? black_king_terms<W>(pf, cell, f, n) : endgame_king_table[cell];
+        s += piece_term<W, B_KING>(pf, cell);
         break;
       default:
         break;
     }
   }
-  if constexpr (W.blocked_centre != 0) s += blocked_centre_terms<W>();
-  if constexpr (W.storm_weight != 0) s += opposite_wings_terms<W>(pf);
+  return s + board_terms<W>(pf);
+}
+
+// The pieces of one code on the sets, each by piece_term.
+template <PhaseWeights W, int32_t CODE>
+int32_t pieces_of_code(const PawnFiles& pf) {
+  int32_t s = 0;
+  for (CellSet set = pos.piece_sets[CODE]; set != 0; set &= set - 1)
+    s += piece_term<W, CODE>(pf, cell_of_square(std::countr_zero(set)));
   return s;
 }
 
@@ -247,16 +292,13 @@ int32_t white_view_score(PawnEntry& entry) {
         pawn_score<W>(entry.files, white_cells, white_count, black_cells, black_count);
     entry.scored |= 1 << EVALUATOR;
   }
-  int32_t cells[32];
-  int32_t codes[32];
-  int count = 0;
-  for (const int32_t code :
-       {W_KNIGHT, B_KNIGHT, W_KING, B_KING, W_ROOK, B_ROOK, W_QUEEN, B_QUEEN, W_BISHOP, B_BISHOP})
-    for (CellSet set = sets[code]; set != 0 && count < 32; set &= set - 1) {
-      cells[count] = cell_of_square(std::countr_zero(set));
-      codes[count++] = code;
-    }
-  int32_t s = entry.score[EVALUATOR] + piece_score<W>(entry.files, cells, codes, count);
+  const PawnFiles& pf = entry.files;
+  int32_t s = entry.score[EVALUATOR] + board_terms<W>(pf);
+  s += pieces_of_code<W, W_KNIGHT>(pf) + pieces_of_code<W, B_KNIGHT>(pf);
+  s += pieces_of_code<W, W_BISHOP>(pf) + pieces_of_code<W, B_BISHOP>(pf);
+  s += pieces_of_code<W, W_ROOK>(pf) + pieces_of_code<W, B_ROOK>(pf);
+  s += pieces_of_code<W, W_QUEEN>(pf) + pieces_of_code<W, B_QUEEN>(pf);
+  s += pieces_of_code<W, W_KING>(pf) + pieces_of_code<W, B_KING>(pf);
   if constexpr (W.exchange) s = exchange_adjust(s);
   return s;
 }
