@@ -68,26 +68,8 @@ constexpr int ATTACK_UNITS_MAX = 40;
 
 // The terms count cells, so they work on the position's sets of cells:
 // what a piece reaches is a few table lookups instead of a walk along every
-// ray.
-struct TermTables {
-  CellSet king_zone[64];       // the square and the cells next to it
-  CellSet passed_span[2][64];  // by colour: cells ahead on the file and the two beside
-  constexpr TermTables() : king_zone{}, passed_span{} {
-    for (int sq = 0; sq < 64; ++sq) {
-      const int f = sq % 8;
-      const int r = sq / 8;
-      king_zone[sq] = cell_tables.king[sq] | CellSet{1} << sq;
-      for (int ff = f - 1; ff <= f + 1; ++ff)
-        for (int rr = 0; rr < 8; ++rr) {
-          if (ff < 0 || ff > 7) continue;
-          const CellSet b = CellSet{1} << (ff + 8 * rr);
-          if (rr > r) passed_span[WHITE][sq] |= b;
-          if (rr < r) passed_span[BLACK][sq] |= b;
-        }
-    }
-  }
-};
-constexpr TermTables term_tables{};
+// ray. A king's zone is its cell and the cells next to it.
+inline CellSet king_zone(int square) { return cell_tables.king[square] | CellSet{1} << square; }
 
 // What the pieces of one side add up to.
 struct SideTally {
@@ -110,6 +92,21 @@ inline void count_reach(CellSet reach, CellSet own, CellSet enemy_zone, int term
 constexpr CellSet FILE_A_CELLS = 0x0101010101010101ULL;
 constexpr CellSet FILE_H_CELLS = FILE_A_CELLS << 7;
 
+// A set with every cell below (above) one of its cells added.
+inline CellSet fill_south(CellSet s) {
+  s |= s >> 8;
+  s |= s >> 16;
+  return s | s >> 32;
+}
+inline CellSet fill_north(CellSet s) {
+  s |= s << 8;
+  s |= s << 16;
+  return s | s << 32;
+}
+
+// A set with the cells beside each of its cells added.
+inline CellSet widen(CellSet s) { return s | (s & ~FILE_A_CELLS) >> 1 | (s & ~FILE_H_CELLS) << 1; }
+
 // Cells the pawns of a side attack.
 inline CellSet pawn_attacks(CellSet pawns, int side) {
   if (side == WHITE) return ((pawns & ~FILE_A_CELLS) << 7) | ((pawns & ~FILE_H_CELLS) << 9);
@@ -129,9 +126,9 @@ inline int square_of_king(int king) {
   return king > 0 && king < BOARD_CELLS ? square_of(king) : -1;
 }
 
-inline CellSet zone_of(const TermTables& tables, int king) {
+inline CellSet zone_of(int king) {
   const int sq = square_of_king(king);
-  return sq < 0 ? 0 : tables.king_zone[sq];
+  return sq < 0 ? 0 : king_zone(sq);
 }
 
 }  // namespace
@@ -143,7 +140,6 @@ __attribute__((target_clones("popcnt", "default")))
 #endif
 void strong_counts(StrongCounts& out) {
   for (int32_t& c : out.count) c = 0;
-  const TermTables& tables = term_tables;
   const CellSet* sets = pos.piece_sets;
   const CellSet occupied = pos.occupied;
   const CellSet pawns[2] = {sets[B_PAWN], sets[W_PAWN]};  // by colour
@@ -151,7 +147,7 @@ void strong_counts(StrongCounts& out) {
       sets[B_PAWN] | sets[B_KNIGHT] | sets[B_BISHOP] | sets[B_ROOK] | sets[B_QUEEN] | sets[B_KING],
       sets[W_PAWN] | sets[W_KNIGHT] | sets[W_BISHOP] | sets[W_ROOK] | sets[W_QUEEN] | sets[W_KING]};
   // By colour: the zone of that side's enemy king.
-  const CellSet enemy_zones[2] = {zone_of(tables, pos.white_king), zone_of(tables, pos.black_king)};
+  const CellSet enemy_zones[2] = {zone_of(pos.white_king), zone_of(pos.black_king)};
 
   SideTally tally[2];
   constexpr int32_t PIECE_CODES[8] = {W_KNIGHT, B_KNIGHT, W_BISHOP, B_BISHOP,
@@ -214,16 +210,19 @@ void strong_counts(StrongCounts& out) {
                                 std::popcount(pawn_attacks(pawns[BLACK], BLACK) & pieces_of_white);
 
   // A pawn is passed when no enemy pawn stands ahead of it on its own file
-  // or the two beside it.
+  // or the two beside it: when it stands outside the cells behind the enemy
+  // pawns, widened by a file each way.
+  const CellSet behind_black = widen(fill_south(pawns[BLACK] >> 8));
+  const CellSet behind_white = widen(fill_north(pawns[WHITE] << 8));
+  const CellSet passed[2] = {pawns[BLACK] & ~behind_white, pawns[WHITE] & ~behind_black};
   const int king_squares[2] = {square_of_king(pos.black_king),
                                square_of_king(pos.white_king)};  // by colour
   const bool kings = king_squares[WHITE] >= 0 && king_squares[BLACK] >= 0;
   for (int side = 0; side < 2; ++side) {
     const int sign = side == WHITE ? 1 : -1;
     const int ahead = side == WHITE ? 8 : -8;  // the square in front
-    for (CellSet p = pawns[side]; p != 0; p &= p - 1) {
+    for (CellSet p = passed[side]; p != 0; p &= p - 1) {
       const int sq = std::countr_zero(p);
-      if ((tables.passed_span[side][sq] & pawns[side ^ 1]) != 0) continue;
       const int r = side == WHITE ? sq / 8 : 7 - sq / 8;
       if (r >= 1 && r <= 6) out.count[TERM_PASSED_1 + r - 1] += sign;
       if (PASSED_KING_RANK[r] != 0 && kings)
