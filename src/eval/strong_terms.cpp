@@ -150,46 +150,36 @@ void strong_counts(StrongCounts& out) {
   const CellSet enemy_zones[2] = {zone_of(pos.white_king), zone_of(pos.black_king)};
 
   SideTally tally[2];
-  constexpr int32_t PIECE_CODES[8] = {W_KNIGHT, B_KNIGHT, W_BISHOP, B_BISHOP,
-                                      W_ROOK,   B_ROOK,   W_QUEEN,  B_QUEEN};
-  for (const int32_t code : PIECE_CODES) {
-    const int side = code & 1;
-    const int sign = side == WHITE ? 1 : -1;
+  const CellSet all_pawns = pawns[WHITE] | pawns[BLACK];
+  for (int side = 0; side < 2; ++side) {
+    const bool white = side == WHITE;
+    const int sign = white ? 1 : -1;
     const CellSet enemy_zone = enemy_zones[side];
     const CellSet own = by_side[side];
     SideTally& t = tally[side];
-    for (CellSet set = sets[code]; set != 0; set &= set - 1) {
+    for (CellSet set = sets[white ? W_KNIGHT : B_KNIGHT]; set != 0; set &= set - 1)
+      count_reach(cell_tables.knight[std::countr_zero(set)], own, enemy_zone, TERM_KNIGHT_MOBILITY,
+                  KNIGHT_TYPICAL, ATTACK_WEIGHT_KNIGHT, sign, out, t);
+    for (CellSet set = sets[white ? W_BISHOP : B_BISHOP]; set != 0; set &= set - 1) {
+      ++t.bishops;
+      count_reach(slider_reach(std::countr_zero(set), DIAGONAL_RAYS, occupied), own, enemy_zone,
+                  TERM_BISHOP_MOBILITY, BISHOP_TYPICAL, ATTACK_WEIGHT_BISHOP, sign, out, t);
+    }
+    for (CellSet set = sets[white ? W_ROOK : B_ROOK]; set != 0; set &= set - 1) {
       const int sq = std::countr_zero(set);
-      switch (code) {
-        case W_KNIGHT:
-        case B_KNIGHT:
-          count_reach(cell_tables.knight[sq], own, enemy_zone, TERM_KNIGHT_MOBILITY, KNIGHT_TYPICAL,
-                      ATTACK_WEIGHT_KNIGHT, sign, out, t);
-          break;
-        case W_BISHOP:
-        case B_BISHOP:
-          ++t.bishops;
-          count_reach(slider_reach(sq, DIAGONAL_RAYS, occupied), own, enemy_zone,
-                      TERM_BISHOP_MOBILITY, BISHOP_TYPICAL, ATTACK_WEIGHT_BISHOP, sign, out, t);
-          break;
-        case W_ROOK:
-        case B_ROOK: {
-          count_reach(slider_reach(sq, LINE_RAYS, occupied), own, enemy_zone, TERM_ROOK_MOBILITY,
-                      ROOK_TYPICAL, ATTACK_WEIGHT_ROOK, sign, out, t);
-          const CellSet file = FILE_A_CELLS << (sq % 8);
-          if ((file & (pawns[WHITE] | pawns[BLACK])) == 0)
-            out.count[TERM_ROOK_OPEN] += sign;
-          else if ((file & pawns[side]) == 0)
-            out.count[TERM_ROOK_HALF_OPEN] += sign;
-          break;
-        }
-        default:  // a queen
-          count_reach(
-              slider_reach(sq, DIAGONAL_RAYS, occupied) | slider_reach(sq, LINE_RAYS, occupied),
-              own, enemy_zone, TERM_QUEEN_MOBILITY, QUEEN_TYPICAL, ATTACK_WEIGHT_QUEEN, sign, out,
-              t);
-          break;
-      }
+      count_reach(slider_reach(sq, LINE_RAYS, occupied), own, enemy_zone, TERM_ROOK_MOBILITY,
+                  ROOK_TYPICAL, ATTACK_WEIGHT_ROOK, sign, out, t);
+      const CellSet file = FILE_A_CELLS << (sq % 8);
+      if ((file & all_pawns) == 0)
+        out.count[TERM_ROOK_OPEN] += sign;
+      else if ((file & pawns[side]) == 0)
+        out.count[TERM_ROOK_HALF_OPEN] += sign;
+    }
+    for (CellSet set = sets[white ? W_QUEEN : B_QUEEN]; set != 0; set &= set - 1) {
+      const int sq = std::countr_zero(set);
+      count_reach(slider_reach(sq, DIAGONAL_RAYS, occupied) | slider_reach(sq, LINE_RAYS, occupied),
+                  own, enemy_zone, TERM_QUEEN_MOBILITY, QUEEN_TYPICAL, ATTACK_WEIGHT_QUEEN, sign,
+                  out, t);
     }
   }
 
