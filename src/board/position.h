@@ -34,16 +34,13 @@ struct Position {
   int32_t occupants[33];         // piece list: slot -> cell (0 for a captured piece); slot 0 unused
   int32_t slot_of[BOARD_CELLS];  // cell -> slot, 0 for empty and frame cells
   int32_t occupant_count;        // slots in use; only rebuild_occupants (and restore) change it
-  CellSet piece_sets[PIECE_CODE_COUNT];      // by piece code, the cells of the pieces that have a
-                                             // slot; rows OFFBOARD and EMPTY stay empty
-  CellSet occupied;                          // the cells of all of them
-  int32_t to_move;                           // WHITE or BLACK
-  int32_t ep_target;                         // cell passed over by the last double step, else 0
-  int32_t white_king;                        // cell of the white king
-  int32_t black_king;                        // cell of the black king
-  int32_t castled_white;                     // castle kind White made: 0, 1 or 2
-  int32_t castled_black;                     // castle kind Black made: 0, 3 or 4
-  int32_t quiet_plies;                       // half-moves since the last capture or pawn move
+  int32_t to_move;               // WHITE or BLACK
+  int32_t ep_target;             // cell passed over by the last double step, else 0
+  int32_t white_king;            // cell of the white king
+  int32_t black_king;            // cell of the black king
+  int32_t castled_white;         // castle kind White made: 0, 1 or 2
+  int32_t castled_black;         // castle kind Black made: 0, 3 or 4
+  int32_t quiet_plies;           // half-moves since the last capture or pawn move
   int32_t quiet_plies_at[HISTORY_CAPACITY];  // quiet_plies saved by play_move, by cur_ply
   int32_t phase_pieces;  // knights, bishops, rooks and queens of both sides (14 at start)
   int32_t cur_ply;       // ply of the node being searched; 0 outside the search
@@ -51,6 +48,10 @@ struct Position {
   int32_t key_history_len;                // entries of key_history in use
   HashKey pos_key;                        // key of the current position, kept incrementally
   int32_t game_result;  // 0 goes on, 1 stalemate, 2/3 White/Black mated, 4 fifty, 5 repetition
+  // By piece code, the cells of the pieces that have a slot, as sets of the
+  // 64 cells (rows OFFBOARD and EMPTY stay empty); kept with the piece list.
+  CellSet piece_sets[PIECE_CODE_COUNT];
+  CellSet occupied;  // the cells of all of them
 };
 
 // The position and game state; changed by setup_new_game, rebuild_occupants,
