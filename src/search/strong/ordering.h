@@ -28,9 +28,7 @@ inline int key_index(OrderKey key) { return 65535 - static_cast<int>(key & 65535
 inline OrderKey order_key(int32_t score, int index) {
   return static_cast<OrderKey>(score) * 65536 + (65535 - index);
 }
-inline int32_t key_score(OrderKey key) {
-  return static_cast<int32_t>((key - (65535 - key_index(key))) / 65536);
-}
+inline int32_t key_score(OrderKey key) { return static_cast<int32_t>(key >> 16); }
 
 // Fills keys for moves[0..count-1] at the node at ply; see_out[i] gets a
 // lower bound of the exchange value of each capture or promotion, exact
@@ -48,10 +46,14 @@ constexpr int SELECTED_FIRST = 3;
 inline int select_next(OrderKey* keys, int n, int count) {
   if (n == SELECTED_FIRST) std::sort(keys + n, keys + count, std::greater<OrderKey>());
   if (n >= SELECTED_FIRST) return key_index(keys[n]);
+  // The greatest key kept at hand, so that the loop has no branch to guess.
   int best = n;
-  for (int i = n + 1; i < count; ++i)
-    if (keys[i] > keys[best]) best = i;
-  const OrderKey k = keys[best];
+  OrderKey k = keys[n];
+  for (int i = n + 1; i < count; ++i) {
+    const bool greater = keys[i] > k;
+    k = greater ? keys[i] : k;
+    best = greater ? i : best;
+  }
   keys[best] = keys[n];
   keys[n] = k;
   return key_index(k);
