@@ -132,27 +132,17 @@ inline bool castling_safe_on_cells() {
   return legal;
 }
 
-// Makes the move on the cells alone, asks the same questions as
-// leaves_king_safe, and puts the cells back.
-bool legal_on_cells(const Move& m, int king) {
+// Whether castling m is legal: the king and then its rook are moved on the
+// cells for a moment, as the finished move would leave them, and no cell of
+// the king's path may be attacked.
+bool castling_legal_on_cells(const Move& m) {
   int32_t* cells = pos.cells;
   const int f = m.from, t = m.to;
-  const int enemy = pos.to_move ^ 1;
-  const int32_t mover = cells[f], target = cells[t];
-  cells[t] = m.promoted != 0 ? m.promoted : mover;
+  const int32_t king = cells[f], target = cells[t];
+  cells[t] = king;
   cells[f] = EMPTY;
-  int taken = 0;
-  int32_t taken_code = EMPTY;
-  if (m.ep_capture == 1) {
-    taken = (mover & 1) ? t - 12 : t + 12;
-    taken_code = cells[taken];
-    cells[taken] = EMPTY;
-  }
   bool legal;
   switch (m.castle_kind) {
-    case NO_CASTLE:
-      legal = !attacked_by(f == king ? t : king, enemy);
-      break;
     case 1:
       legal = castling_safe_on_cells<1>();
       break;
@@ -169,8 +159,7 @@ bool legal_on_cells(const Move& m, int king) {
       legal = false;
       break;
   }
-  if (taken != 0) cells[taken] = taken_code;
-  cells[f] = mover;
+  cells[f] = king;
   cells[t] = target;
   return legal;
 }
@@ -180,7 +169,7 @@ bool legal_on_cells(const Move& m, int king) {
 int line_direction(int from, int to) { return LINES.dir[to - from + 143]; }
 
 bool legal_before_move(const Move& m, int king, bool in_check) {
-  if (m.castle_kind != 0) return legal_on_cells(m, king);
+  if (m.castle_kind != 0) return castling_legal_on_cells(m);
   const int f = m.from, t = m.to;
   const int enemy = pos.to_move ^ 1;
   if (in_check || m.ep_capture != 0) {

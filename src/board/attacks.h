@@ -12,7 +12,7 @@ bool mover_in_check();
 
 // The same answers as attacked_by and mover_in_check, read from the
 // position's sets: for a position whose sets are current (not one with
-// pieces moved on the cells alone, as legal_on_cells does for a moment).
+// pieces moved on the cells alone, as the legality test of castling does for a moment).
 bool attacked_on_sets(int cell, int colour);
 bool mover_in_check_on_sets();
 

@@ -15,8 +15,7 @@ using CellSet = uint64_t;
 struct CellBits {
   CellSet of[BOARD_CELLS];
   constexpr CellBits() : of{} {
-    for (int c = 0; c < BOARD_CELLS; ++c)
-      of[c] = is_playing_cell(c) ? CellSet{1} << (file_of(c) + 8 * rank_of(c)) : 0;
+    for (int c = 0; c < BOARD_CELLS; ++c) of[c] = square_of(c) < 0 ? 0 : CellSet{1} << square_of(c);
   }
 };
 inline constexpr CellBits CELL_BITS{};

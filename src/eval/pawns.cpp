@@ -20,6 +20,22 @@ constexpr PawnFiles EMPTY_FILES = {
     {2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
 };
 
+// A pawn on cell, counted on its file: White's rear is its lowest pawn,
+// Black's its highest.
+inline void note_white_pawn(PawnFiles& files, int cell) {
+  const int i = file_index(cell) + 1;
+  const int n = rank_number(cell);
+  ++files.white_count[i];
+  if (n < files.white_rear[i]) files.white_rear[i] = n;
+}
+
+inline void note_black_pawn(PawnFiles& files, int cell) {
+  const int i = file_index(cell) + 1;
+  const int n = rank_number(cell);
+  ++files.black_count[i];
+  if (n > files.black_rear[i]) files.black_rear[i] = n;
+}
+
 }  // namespace
 
 void gather_pieces(PawnFiles& files, PlacedPieces& placed) {
@@ -30,16 +46,12 @@ void gather_pieces(PawnFiles& files, PlacedPieces& placed) {
     const int32_t cell = pos.occupants[slot];
     if (!evaluable_cell(cell)) continue;
     const int32_t piece = pos.cells[cell];
-    const int i = file_index(cell) + 1;
-    const int n = rank_number(cell);
     if (piece == W_PAWN) {
       placed.white_pawns[wp++] = cell;
-      ++files.white_count[i];
-      if (n < files.white_rear[i]) files.white_rear[i] = n;
+      note_white_pawn(files, cell);
     } else if (piece == B_PAWN) {
       placed.black_pawns[bp++] = cell;
-      ++files.black_count[i];
-      if (n > files.black_rear[i]) files.black_rear[i] = n;
+      note_black_pawn(files, cell);
     } else if (is_piece(piece)) {
       placed.other_cells[other] = cell;
       placed.other_codes[other++] = piece;
@@ -62,19 +74,8 @@ void fill_pawn_entry(PawnEntry& entry, CellSet white_pawns, CellSet black_pawns)
   entry.files = EMPTY_FILES;
   entry.filled = 1;
   entry.scored = 0;
-  PawnFiles& files = entry.files;
-  for (CellSet set = white_pawns; set != 0; set &= set - 1) {
-    const int cell = cell_of_square(std::countr_zero(set));
-    const int i = file_index(cell) + 1;
-    const int n = rank_number(cell);
-    ++files.white_count[i];
-    if (n < files.white_rear[i]) files.white_rear[i] = n;
-  }
-  for (CellSet set = black_pawns; set != 0; set &= set - 1) {
-    const int cell = cell_of_square(std::countr_zero(set));
-    const int i = file_index(cell) + 1;
-    const int n = rank_number(cell);
-    ++files.black_count[i];
-    if (n > files.black_rear[i]) files.black_rear[i] = n;
-  }
+  for (CellSet set = white_pawns; set != 0; set &= set - 1)
+    note_white_pawn(entry.files, cell_of_square(std::countr_zero(set)));
+  for (CellSet set = black_pawns; set != 0; set &= set - 1)
+    note_black_pawn(entry.files, cell_of_square(std::countr_zero(set)));
 }

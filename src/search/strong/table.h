@@ -45,7 +45,7 @@ TableHit table_probe(int ply);
 // Stores a result for pos_key.
 void table_store(int ply, int depth, int score, int bound, const Move& move);
 
-// Loads the bucket of pos_key into the cache ahead of its probe.
+// Loads the bucket of key into the cache ahead of its probe.
 void table_prefetch(const HashKey& key);
 
 }  // namespace strong
