@@ -309,16 +309,25 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   OrderKey keys[MOVE_LIST_CAPACITY];
   int32_t sees[MOVE_LIST_CAPACITY];
   int32_t count = 0;
-  generate_moves(moves, count);
-  // The table's move goes first, before the others are ordered: it often
-  // cuts off alone, and then the ordering work is saved.
+  // The table's move goes first, before the other moves are even generated:
+  // it often cuts off alone, and then their generation and ordering are
+  // saved. Until then the list holds only the moves of the table move's
+  // piece, which is also how a move of a colliding key is found to be no
+  // move here.
   int table_index = -1;
-  if (move_is_set(table_move))
+  if (move_is_set(table_move)) {
+    generate_piece_moves(table_move.from, moves, count);
     for (int i = 0; i < count; ++i)
       if (moves_match(moves[i], table_move)) {
         table_index = i;
         break;
       }
+  }
+  bool only_table_move = table_index >= 0;
+  if (!only_table_move) {
+    count = 0;
+    generate_moves(moves, count);
+  }
   bool ordered = false;
 
   Move tried[TRIED_CAPACITY];
@@ -330,10 +339,16 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   Undo undo;
   bool skip_quiets = false;  // the pruning below has ruled out every quiet move left
 
-  for (int n = 0; n < count; ++n) {
+  for (int n = 0;; ++n) {
+    if (only_table_move && n == 1) {
+      count = 0;
+      generate_moves(moves, count);
+      only_table_move = false;
+    }
+    if (n >= count) break;
     int i;
     int32_t order;
-    if (n == 0 && table_index >= 0) {
+    if (only_table_move) {
       i = table_index;
       order = ORDER_TABLE_MOVE;
     } else {
