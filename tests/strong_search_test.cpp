@@ -150,7 +150,8 @@ TEST(StrongSeeTest, ExchangesOnOneCell) {
 
 // The search asks whether a move may give check before it makes it, and
 // tests for check only when it may: a check it missed would go unextended
-// and, in quiescence, unanswered. Random games through positions full of
+// and, in quiescence, unanswered; a check it saw where there is none would
+// keep a move from being pruned. Random games through positions full of
 // checks, direct, discovered, by castling, en passant and promotion.
 TEST(StrongSeeTest, MayGiveCheckMissesNoCheck) {
   const char* fens[] = {
@@ -169,8 +170,13 @@ TEST(StrongSeeTest, MayGiveCheckMissesNoCheck) {
         MoveList list;
         generate_moves(list.moves, list.count);
         std::vector<int> legal;
+        strong::CheckCells cells;
+        strong::find_check_cells(cells);
         for (int i = 0; i < list.count; ++i) {
           const bool may = strong::may_give_check(list.moves[i]);
+          // The answer from the position's check cells is the same, check or not.
+          EXPECT_EQ(strong::may_give_check(list.moves[i], cells), may)
+              << fen << " game " << game << " ply " << ply << " move " << move_text(list.moves[i]);
           const Undo undo = make_move(list.moves, i);
           if (leaves_king_safe(list.moves, i)) {
             legal.push_back(i);

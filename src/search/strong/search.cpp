@@ -329,6 +329,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     generate_moves(moves, count);
   }
   bool ordered = false;
+  CheckCells checks;
 
   Move tried[TRIED_CAPACITY];
   int tried_count = 0;
@@ -362,7 +363,10 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     }
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
-    const bool checking = may_give_check(moves[i]);
+    // The check cells pay for themselves once more than one move is asked about.
+    if (n == 1 || (n == 0 && !only_table_move)) find_check_cells(checks);
+    const bool checking =
+        n == 0 && only_table_move ? may_give_check(moves[i]) : may_give_check(moves[i], checks);
 
     // Near the leaves, once a move has held off a mate: quiet moves stop
     // after a count or when even a good one could not reach alpha, checks

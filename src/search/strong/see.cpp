@@ -182,4 +182,63 @@ bool may_give_check(const Move& move) {
   return is_piece(behind) && (behind & 1) == side && slides_to(behind, c, king, -d, from);
 }
 
+namespace {
+
+constexpr bool ray_is_diagonal(int ray) {
+  return ray == RAY_NORTH_EAST || ray == RAY_NORTH_WEST || ray == RAY_SOUTH_EAST ||
+         ray == RAY_SOUTH_WEST;
+}
+
+// The cells of the pieces of colour side.
+inline CellSet side_cells(int side) {
+  CellSet cells = 0;
+  for (int code = side == WHITE ? W_PAWN : B_PAWN; code < EMPTY; code += 2)
+    cells |= pos.piece_sets[code];
+  return cells;
+}
+
+}  // namespace
+
+void find_check_cells(CheckCells& out) {
+  for (CellSet& d : out.direct) d = 0;
+  out.uncovering = 0;
+  const int side = pos.to_move;
+  const int king = side == WHITE ? pos.black_king : pos.white_king;
+  out.king = king > 0 && king < BOARD_CELLS && square_of(king) >= 0 ? king : 0;
+  if (out.king == 0) return;
+  const int ksq = square_of(king);
+  const CellSet* sets = pos.piece_sets;
+  const CellSet occupied = pos.occupied;
+  const bool white = side == WHITE;
+  // A pawn checks from the cells a pawn of the king's colour would attack.
+  out.direct[white ? W_PAWN : B_PAWN] =
+      white ? cell_bit(king - 11) | cell_bit(king - 13) : cell_bit(king + 11) | cell_bit(king + 13);
+  out.direct[white ? W_KNIGHT : B_KNIGHT] = cell_tables.knight[ksq];
+  const CellSet diagonals = slider_reach(ksq, DIAGONAL_RAYS, occupied);
+  const CellSet lines = slider_reach(ksq, LINE_RAYS, occupied);
+  out.direct[white ? W_BISHOP : B_BISHOP] = diagonals;
+  out.direct[white ? W_ROOK : B_ROOK] = lines;
+  out.direct[white ? W_QUEEN : B_QUEEN] = diagonals | lines;
+
+  // Along each ray from the king with a slider of the mover's on it: the
+  // nearest piece, when it is the mover's and the next one beyond it is
+  // such a slider.
+  const CellSet queens = sets[white ? W_QUEEN : B_QUEEN];
+  const CellSet on_diagonals = sets[white ? W_BISHOP : B_BISHOP] | queens;
+  const CellSet on_lines = sets[white ? W_ROOK : B_ROOK] | queens;
+  const CellSet own = side_cells(side);
+  if ((on_diagonals | on_lines) == 0) return;
+  for (int ray = 0; ray < RAY_COUNT; ++ray) {
+    const CellSet sliders = ray_is_diagonal(ray) ? on_diagonals : on_lines;
+    const CellSet cells = cell_tables.ray[ksq][ray];
+    if ((cells & sliders) == 0) continue;
+    const CellSet blockers = cells & occupied;
+    const CellSet near = CellSet{1} << nearest_on_ray(blockers, ray);
+    if ((near & own) == 0) continue;
+    const CellSet beyond = blockers & ~near;
+    if (beyond != 0 && (sliders & (CellSet{1} << nearest_on_ray(beyond, ray))) != 0)
+      out.uncovering |= near;
+  }
+}
+
 }  // namespace strong
