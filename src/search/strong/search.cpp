@@ -84,14 +84,9 @@ inline bool line_full(int ply) {
 // Whether the side has a piece other than pawns and its king: without one,
 // passing may be the best move (zugzwang) and the null move is not tried.
 bool has_pieces(int side) {
-  for (int s = 1; s <= pos.occupant_count; ++s) {
-    const int c = pos.occupants[s];
-    if (c == 0) continue;
-    const int32_t code = pos.cells[c];
-    if ((code & 1) != side) continue;
-    if (code != W_PAWN && code != B_PAWN && code != W_KING && code != B_KING) return true;
-  }
-  return false;
+  const CellSet* sets = pos.piece_sets;
+  if (side == WHITE) return (sets[W_KNIGHT] | sets[W_BISHOP] | sets[W_ROOK] | sets[W_QUEEN]) != 0;
+  return (sets[B_KNIGHT] | sets[B_BISHOP] | sets[B_ROOK] | sets[B_QUEEN]) != 0;
 }
 
 // The strong evaluation of the position, from the cache when this search
