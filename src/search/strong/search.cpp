@@ -96,10 +96,12 @@ inline EvalSlot& eval_slot(const HashKey& key) {
 }
 inline EvalSlot& eval_slot() { return eval_slot(pos.pos_key); }
 
-// Starts loading the table bucket and the evaluation slot of the position
-// after m, a while before the child needs them. The key is play_move's but
-// for castling rights, which few moves change: a wrong guess costs a load.
-inline void prefetch_after(const Move& m) {
+// Starts loading the evaluation slot of the position after m, and with
+// bucket its table bucket, a while before the child needs them. The key is
+// play_move's but for castling rights, which few moves change: a wrong guess
+// costs a load. A child that goes straight to quiescence never reads the
+// table, so its bucket is not asked for.
+inline void prefetch_after(const Move& m, bool bucket) {
   const int32_t p = pos.cells[m.from];
   HashKey key = pos.pos_key;
   key_xor(key, zobrist.zkey_piece[p][m.from]);
@@ -114,7 +116,7 @@ inline void prefetch_after(const Move& m) {
   } else if ((p == W_PAWN || p == B_PAWN) && (m.to - m.from == 24 || m.from - m.to == 24)) {
     key_xor(key, zobrist.zkey_ep[(m.from + m.to) / 2]);
   }
-  table_prefetch(key);
+  if (bucket) table_prefetch(key);
   __builtin_prefetch(&eval_slot(key));
 }
 
@@ -220,7 +222,7 @@ int qsearch(int alpha, int beta, bool in_check) {
       if (m.promoted == 0 && stand + victim + DELTA_MARGIN <= alpha) continue;
       if (!see_at_least(m, 0)) continue;  // losing captures are not searched
     }
-    prefetch_after(m);
+    prefetch_after(m, false);
     const bool checking = may_give_check(m);
     if (!make(moves, i, undo, in_check)) continue;
     any_legal = true;
@@ -380,7 +382,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
       }
     }
 
-    prefetch_after(moves[i]);
+    prefetch_after(moves[i], depth > 1 || checking);
     if (!make(moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check_on_sets();
