@@ -135,6 +135,14 @@ TEST(StrongSeeTest, ExchangesOnOneCell) {
       // A promotion gains the new piece less the pawn; the king takes the queen back.
       {"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "e7e8q", 800},
       {"3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8q", 400},
+      // Of two pieces of a kind the scan's order of the rays picks one, and
+      // with it what the exchange uncovers: of the rooks the one east of the
+      // cell (the c2 rook, freeing the d2 rook) before the one north...
+      {"5k2/R7/8/8/Q1N5/7K/q1Rr4/1q6 w - - 0 1", "a4a2", 400},
+      // ... of the bishops the one north-west (c6, freeing b7) before the one north-east ...
+      {"2N3B1/1b6/k1B2K2/3q4/8/8/3r4/7Q w - - 0 1", "h1d5", 175},
+      // ... and of the queens the last it meets, on the lines after the diagonals (f6, freeing f5).
+      {"5r2/4N1Q1/Q4q1q/5R2/8/8/8/1K5k w - - 0 1", "g7f8", 0},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;

@@ -1,6 +1,7 @@
 #include "board/attacks.h"
 
 #include "board/position.h"
+#include "board/sliders.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ bool attacked_over(int cell, int colour, CellSet occupied, CellSet keep) {
   if ((sets[white ? W_KING : B_KING] & keep & cell_tables.king[sq]) != 0) return true;
   const CellSet queens = sets[white ? W_QUEEN : B_QUEEN];
   const CellSet diagonal = (sets[white ? W_BISHOP : B_BISHOP] | queens) & keep;
-  if (diagonal != 0 && (slider_reach(sq, DIAGONAL_RAYS, occupied) & diagonal) != 0) return true;
+  if (diagonal != 0 && (bishop_reach(sq, occupied) & diagonal) != 0) return true;
   const CellSet line = (sets[white ? W_ROOK : B_ROOK] | queens) & keep;
-  return line != 0 && (slider_reach(sq, LINE_RAYS, occupied) & line) != 0;
+  return line != 0 && (rook_reach(sq, occupied) & line) != 0;
 }
 
 }  // namespace

@@ -70,13 +70,13 @@ struct CellTables {
 inline constexpr CellTables cell_tables{};
 
 // The square of the nearest cell of blockers (not empty) along ray.
-inline int nearest_on_ray(CellSet blockers, int ray) {
+constexpr int nearest_on_ray(CellSet blockers, int ray) {
   return ray_rises(ray) ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
 }
 
 // Cells a slider on square reaches along one ray, up to and including the
 // first occupied cell.
-inline CellSet ray_reach(int square, int ray, CellSet occupied) {
+constexpr CellSet ray_reach(int square, int ray, CellSet occupied) {
   CellSet cells = cell_tables.ray[square][ray];
   const CellSet blockers = cells & occupied;
   if (blockers != 0) cells ^= cell_tables.ray[nearest_on_ray(blockers, ray)][ray];
@@ -84,7 +84,7 @@ inline CellSet ray_reach(int square, int ray, CellSet occupied) {
 }
 
 // Cells a slider on square reaches along the four given rays.
-inline CellSet slider_reach(int square, const int* rays, CellSet occupied) {
+constexpr CellSet slider_reach(int square, const int* rays, CellSet occupied) {
   return ray_reach(square, rays[0], occupied) | ray_reach(square, rays[1], occupied) |
          ray_reach(square, rays[2], occupied) | ray_reach(square, rays[3], occupied);
 }

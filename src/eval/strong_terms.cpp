@@ -4,6 +4,7 @@
 
 #include "board/cellsets.h"
 #include "board/position.h"
+#include "board/sliders.h"
 #include "eval/eval.h"
 
 // Fitted by grelm-tool tune to the results of the 81,506 master games the
@@ -162,13 +163,13 @@ void strong_counts(StrongCounts& out) {
                   KNIGHT_TYPICAL, ATTACK_WEIGHT_KNIGHT, sign, out, t);
     for (CellSet set = sets[white ? W_BISHOP : B_BISHOP]; set != 0; set &= set - 1) {
       ++t.bishops;
-      count_reach(slider_reach(std::countr_zero(set), DIAGONAL_RAYS, occupied), own, enemy_zone,
+      count_reach(bishop_reach(std::countr_zero(set), occupied), own, enemy_zone,
                   TERM_BISHOP_MOBILITY, BISHOP_TYPICAL, ATTACK_WEIGHT_BISHOP, sign, out, t);
     }
     for (CellSet set = sets[white ? W_ROOK : B_ROOK]; set != 0; set &= set - 1) {
       const int sq = std::countr_zero(set);
-      count_reach(slider_reach(sq, LINE_RAYS, occupied), own, enemy_zone, TERM_ROOK_MOBILITY,
-                  ROOK_TYPICAL, ATTACK_WEIGHT_ROOK, sign, out, t);
+      count_reach(rook_reach(sq, occupied), own, enemy_zone, TERM_ROOK_MOBILITY, ROOK_TYPICAL,
+                  ATTACK_WEIGHT_ROOK, sign, out, t);
       const CellSet file = FILE_A_CELLS << (sq % 8);
       if ((file & all_pawns) == 0)
         out.count[TERM_ROOK_OPEN] += sign;
@@ -177,9 +178,8 @@ void strong_counts(StrongCounts& out) {
     }
     for (CellSet set = sets[white ? W_QUEEN : B_QUEEN]; set != 0; set &= set - 1) {
       const int sq = std::countr_zero(set);
-      count_reach(slider_reach(sq, DIAGONAL_RAYS, occupied) | slider_reach(sq, LINE_RAYS, occupied),
-                  own, enemy_zone, TERM_QUEEN_MOBILITY, QUEEN_TYPICAL, ATTACK_WEIGHT_QUEEN, sign,
-                  out, t);
+      count_reach(queen_reach(sq, occupied), own, enemy_zone, TERM_QUEEN_MOBILITY, QUEEN_TYPICAL,
+                  ATTACK_WEIGHT_QUEEN, sign, out, t);
     }
   }
 

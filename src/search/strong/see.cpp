@@ -10,6 +10,7 @@
 #include "board/attacks.h"
 #include "board/cellsets.h"
 #include "board/position.h"
+#include "board/sliders.h"
 
 namespace strong {
 
@@ -37,6 +38,8 @@ int nearest_slider(int sq, const int* rays, CellSet occupied, int32_t slider, in
   return 0;
 }
 
+constexpr bool one_cell(CellSet set) { return (set & (set - 1)) == 0; }
+
 // The cell of the cheapest piece of colour side that attacks cell (square
 // sq) over the pieces of occupied, or 0.
 int cheapest_attacker(int cell, int sq, int side, CellSet occupied) {
@@ -50,20 +53,44 @@ int cheapest_attacker(int cell, int sq, int side, CellSet occupied) {
       sets[side == WHITE ? W_KNIGHT : B_KNIGHT] & occupied & cell_tables.knight[sq];
   if (knights != 0) return cell_of_square(std::countr_zero(knights));
 
+  // The nearest pieces of the diagonals and of the lines come from the
+  // reaches; the rays are scanned in their order only when two pieces of one
+  // kind are among them, for the one the scan takes.
   const int32_t bishop = side == WHITE ? W_BISHOP : B_BISHOP;
   const int32_t rook = side == WHITE ? W_ROOK : B_ROOK;
   const int32_t queen = side == WHITE ? W_QUEEN : B_QUEEN;
   const CellSet queens = sets[queen] & occupied;
+  const CellSet bishops = sets[bishop] & occupied;
+  const CellSet rooks = sets[rook] & occupied;
   int queen_cell = 0;
-  if (((sets[bishop] | queens) & occupied) != 0) {
-    const int c = nearest_slider(sq, DIAGONALS, occupied, bishop, queen, queen_cell);
-    if (c != 0) return c;
+  CellSet diagonal_queens = 0;
+  if ((bishops | queens) != 0) {
+    const CellSet reach = bishop_reach(sq, occupied);
+    const CellSet found = reach & bishops;
+    if (found != 0) {
+      if (one_cell(found)) return cell_of_square(std::countr_zero(found));
+      return nearest_slider(sq, DIAGONALS, occupied, bishop, queen, queen_cell);
+    }
+    diagonal_queens = reach & queens;
   }
-  if (((sets[rook] | queens) & occupied) != 0) {
-    const int c = nearest_slider(sq, LINES, occupied, rook, queen, queen_cell);
-    if (c != 0) return c;
+  CellSet line_queens = 0;
+  if ((rooks | queens) != 0) {
+    const CellSet reach = rook_reach(sq, occupied);
+    const CellSet found = reach & rooks;
+    if (found != 0) {
+      if (one_cell(found)) return cell_of_square(std::countr_zero(found));
+      return nearest_slider(sq, LINES, occupied, rook, queen, queen_cell);
+    }
+    line_queens = reach & queens;
   }
-  if (queen_cell != 0) return queen_cell;
+  // The scan keeps the last queen it meets, the lines' after the diagonals'
+  // (asked for EMPTY, which no cell of occupied holds, it only keeps the queen).
+  const CellSet found = line_queens != 0 ? line_queens : diagonal_queens;
+  if (found != 0) {
+    if (one_cell(found)) return cell_of_square(std::countr_zero(found));
+    nearest_slider(sq, line_queens != 0 ? LINES : DIAGONALS, occupied, EMPTY, queen, queen_cell);
+    return queen_cell;
+  }
   const CellSet king = sets[side == WHITE ? W_KING : B_KING] & occupied & cell_tables.king[sq];
   if (king != 0) return cell_of_square(std::countr_zero(king));
   return 0;
