@@ -2,10 +2,15 @@
 // piece list's slots, and the list's capacity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "fen.h"
@@ -261,6 +266,61 @@ TEST_F(MoveGen, CapturedSlotGivesNothingAndPromotedSlotMovesAsItsPiece) {
   EXPECT_EQ(moves_from("b8").front(), "b8a7");  // a queen's first open ray
 }
 
+// The generator on the sets gives the mailbox generator's moves, field for
+// field, in both modes: random games through castling, en passant,
+// promotions with and without capture, and checks.
+TEST_F(MoveGen, SetsGiveTheSameMoves) {
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+      "4k3/8/8/2pP4/8/8/8/4K3 w - c6 0 1",
+  };
+  using Fields = std::array<uint8_t, 6>;  // captured_slot is written only by play_move
+  auto fields_of = [](const Move* moves, int count) {
+    std::vector<Fields> out;
+    for (int i = 0; i < count; ++i) {
+      const Move& m = moves[i];
+      out.push_back({m.ep_capture, m.from, m.to, m.captured, m.promoted, m.castle_kind});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::mt19937 random(77);
+  int positions = 0;
+  for (const char* fen : fens) {
+    for (int game = 0; game < 30; ++game) {
+      ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+      for (int ply = 0; ply < 120; ++ply) {
+        for (bool captures_only : {false, true}) {
+          MoveList mailbox, on_sets;
+          generate_moves(mailbox.moves, mailbox.count, captures_only);
+          generate_moves_on_sets(on_sets.moves, on_sets.count, captures_only);
+          ASSERT_EQ(fields_of(on_sets.moves, on_sets.count),
+                    fields_of(mailbox.moves, mailbox.count))
+              << fen << " game " << game << " ply " << ply << " captures only " << captures_only;
+        }
+        ++positions;
+        MoveList list;
+        generate_moves(list.moves, list.count);
+        std::vector<int> legal;
+        for (int i = 0; i < list.count; ++i) {
+          const Undo undo = make_move(list.moves, i);
+          if (leaves_king_safe(list.moves, i)) legal.push_back(i);
+          unmake_move(list.moves, i, undo);
+        }
+        if (legal.empty()) break;
+        play_move(list.moves, legal[random() % legal.size()]);
+        rebuild_occupants();
+        pos.cur_ply = 0;
+      }
+    }
+  }
+  EXPECT_GT(positions, 5000);
+}
+
 // The list's capacity holds for the most crowded positions a side can have:
 // nine queens and more. Guard entries past the capacity must stay untouched.
 TEST_F(MoveGen, CrowdedPositionsStayWithinTheList) {
@@ -279,13 +339,18 @@ TEST_F(MoveGen, CrowdedPositionsStayWithinTheList) {
     for (bool only : {false, true}) {
       constexpr int GUARD = 64;
       static Move buffer[MOVE_LIST_CAPACITY + GUARD];
-      std::memset(buffer, 0xA5, sizeof buffer);
-      int32_t count = 0;
-      generate_moves(buffer, count, only);
-      ASSERT_LE(count, MOVE_LIST_CAPACITY) << k.fen;
-      const auto* bytes = reinterpret_cast<const unsigned char*>(buffer + count);
-      for (size_t b = 0; b < sizeof(Move) * (MOVE_LIST_CAPACITY + GUARD - count); ++b)
-        ASSERT_EQ(bytes[b], 0xA5) << k.fen << " byte " << b;
+      for (bool on_sets : {false, true}) {
+        std::memset(buffer, 0xA5, sizeof buffer);
+        int32_t count = 0;
+        if (on_sets)
+          generate_moves_on_sets(buffer, count, only);
+        else
+          generate_moves(buffer, count, only);
+        ASSERT_LE(count, MOVE_LIST_CAPACITY) << k.fen;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer + count);
+        for (size_t b = 0; b < sizeof(Move) * (MOVE_LIST_CAPACITY + GUARD - count); ++b)
+          ASSERT_EQ(bytes[b], 0xA5) << k.fen << " byte " << b << " on sets " << on_sets;
+      }
       if (!only && k.legal >= 0) {
         EXPECT_EQ(legal_texts().size(), size_t(k.legal)) << k.fen;
       }
@@ -320,14 +385,22 @@ TEST_F(MoveGen, OverfullBoardsStayWithinTheLists) {
     EXPECT_EQ(pos.to_move, to_move);
     constexpr int GUARD = 64;
     static Move buffer[MOVE_LIST_CAPACITY + GUARD];
-    std::memset(buffer, 0xA5, sizeof buffer);
-    int32_t count = 0;
-    generate_moves(buffer, count);
-    EXPECT_EQ(count > 0, k.moves);
-    ASSERT_LE(count, MOVE_LIST_CAPACITY);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer + count);
-    for (size_t b = 0; b < sizeof(Move) * (MOVE_LIST_CAPACITY + GUARD - count); ++b)
-      ASSERT_EQ(bytes[b], 0xA5) << "byte " << b;
+    for (bool on_sets : {false, true}) {
+      std::memset(buffer, 0xA5, sizeof buffer);
+      int32_t count = 0;
+      if (on_sets)
+        generate_moves_on_sets(buffer, count);
+      else
+        generate_moves(buffer, count);
+      // The sets hold the slotted pieces alone, so their rays pass the others.
+      if (!on_sets) {
+        EXPECT_EQ(count > 0, k.moves);
+      }
+      ASSERT_LE(count, MOVE_LIST_CAPACITY);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(buffer + count);
+      for (size_t b = 0; b < sizeof(Move) * (MOVE_LIST_CAPACITY + GUARD - count); ++b)
+        ASSERT_EQ(bytes[b], 0xA5) << "byte " << b << " on sets " << on_sets;
+    }
   }
 }
 

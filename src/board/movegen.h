@@ -13,6 +13,12 @@
 // it.
 void generate_moves(Move* list, int32_t& count, bool captures_only = false);
 
+// The moves generate_moves gives (with captures_only, its captures and
+// promotions), found on the position's sets, which must be current: the same
+// moves in an order of their own (pawns first, then knights, bishops, rooks,
+// queens and the king; by cell within each).
+void generate_moves_on_sets(Move* list, int32_t& count, bool captures_only = false);
+
 // Appends the castlings of side whose right is kept (king and rook unmoved on
 // their home cells) and whose cells between king and rook are empty, as
 // generate_moves gives them; whether the king passes attacked cells is left
