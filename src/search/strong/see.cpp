@@ -241,8 +241,8 @@ void find_check_cells(CheckCells& out) {
   out.direct[white ? W_PAWN : B_PAWN] =
       white ? cell_bit(king - 11) | cell_bit(king - 13) : cell_bit(king + 11) | cell_bit(king + 13);
   out.direct[white ? W_KNIGHT : B_KNIGHT] = cell_tables.knight[ksq];
-  const CellSet diagonals = slider_reach(ksq, DIAGONAL_RAYS, occupied);
-  const CellSet lines = slider_reach(ksq, LINE_RAYS, occupied);
+  const CellSet diagonals = bishop_reach(ksq, occupied);
+  const CellSet lines = rook_reach(ksq, occupied);
   out.direct[white ? W_BISHOP : B_BISHOP] = diagonals;
   out.direct[white ? W_ROOK : B_ROOK] = lines;
   out.direct[white ? W_QUEEN : B_QUEEN] = diagonals | lines;
