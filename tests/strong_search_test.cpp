@@ -75,20 +75,20 @@ TEST_P(StrongSignatureTest, FixedDepthGivesFixedResult) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, StrongSignatureTest,
     ::testing::Values(
-        Signature{"Opening", START, 10, "d2d4", 13, 15986, 0},
+        Signature{"Opening", START, 10, "d2d4", 11, 18190, 0},
         Signature{"Middlegame",
                   "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 8, "e2a6",
-                  -112, 23906, 0},
+                  -27, 15662, 0},
         Signature{"QueensGambit",
                   "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 10, "f1d3",
-                  -240, 22144, 0},
-        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4f4", 22, 24810,
+                  -243, 18377, 0},
+        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4c4", 0, 23045,
                   0},
         // A mate in one at the root announces the result with the move; a
         // mate in two comes back as a mate score with the result still open.
         Signature{"BackRankMateInOne", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, "d1d8", 999998,
-                  86, 3},
-        Signature{"QueenMateInTwo", "3k4/8/3K4/8/8/8/8/2Q5 w - - 0 1", 6, "c1c7", 999996, 231, 0},
+                  87, 3},
+        Signature{"QueenMateInTwo", "3k4/8/3K4/8/8/8/8/2Q5 w - - 0 1", 6, "c1c7", 999996, 207, 0},
         // No legal move, or a draw already on the board: no move, no node.
         Signature{"WhiteMated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3,
                   "xxxx", -999999, 0, 2},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 // reset gives the same nodes, and a second search without the reset reuses
 // the table and finds the same move with fewer nodes.
 TEST(StrongSearchTest, ResetMakesSearchesRepeatable) {
-  const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   fresh_strong(fen);
   const Move first = strong_search_fixed_depth(9);
   const int32_t nodes = search.nodes_searched;

@@ -16,7 +16,7 @@ void generate_moves(Move* list, int32_t& count, bool captures_only = false);
 // The moves generate_moves gives (with captures_only, its captures and
 // promotions), found on the position's sets, which must be current: the same
 // moves in an order of their own (pawns first, then knights, bishops, rooks,
-// queens and the king; by cell within each).
+// queens and the king; cells nearer the enemy's side of the board first).
 void generate_moves_on_sets(Move* list, int32_t& count, bool captures_only = false);
 
 // Appends the castlings of side whose right is kept (king and rook unmoved on

@@ -209,7 +209,7 @@ int qsearch(int alpha, int beta, bool in_check) {
   Move moves[MOVE_LIST_CAPACITY];
   OrderKey keys[MOVE_LIST_CAPACITY];
   int32_t count = 0;
-  generate_moves(moves, count, !in_check);
+  generate_moves_on_sets(moves, count, !in_check);
   order_captures(moves, keys, count);
 
   Undo undo;
@@ -323,7 +323,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   bool only_table_move = table_index >= 0;
   if (!only_table_move) {
     count = 0;
-    generate_moves(moves, count);
+    generate_moves_on_sets(moves, count);
   }
   bool ordered = false;
   CheckCells checks;
@@ -340,7 +340,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   for (int n = 0;; ++n) {
     if (only_table_move && n == 1) {
       count = 0;
-      generate_moves(moves, count);
+      generate_moves_on_sets(moves, count);
       only_table_move = false;
     }
     if (n >= count) break;
