@@ -120,6 +120,16 @@ inline void prefetch_after(const Move& m, bool bucket) {
   __builtin_prefetch(&eval_slot(key));
 }
 
+// The same for the position after passing, for the null move.
+inline void prefetch_after_null() {
+  HashKey key = pos.pos_key;
+  key_xor(key, zobrist.zkey_side[0]);
+  key_xor(key, zobrist.zkey_side[1]);
+  key_xor(key, zobrist.zkey_ep[pos.ep_target]);
+  table_prefetch(key);
+  __builtin_prefetch(&eval_slot(key));
+}
+
 inline bool cached_eval(int& value) {
   const EvalSlot& slot = eval_slot();
   if (slot.key != pos.pos_key || slot.search_id != search_s.search_id) return false;
@@ -267,6 +277,12 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
       (hit.bound == BOUND_EXACT_S || (hit.bound == BOUND_LOWER_S && hit.score >= beta) ||
        (hit.bound == BOUND_UPPER_S && hit.score <= alpha)))
     return hit.score;
+
+  // The table's move is likely to be searched first, and the null move
+  // next: their children's table buckets start loading now, while this
+  // node evaluates.
+  if (move_is_set(table_move)) prefetch_after(table_move, depth > 1);
+  if (!pv_node && !in_check && null_ok && depth >= 2) prefetch_after_null();
 
   int eval = NO_EVAL;
   if (!in_check) {
