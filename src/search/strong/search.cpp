@@ -399,6 +399,10 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     }
 
     prefetch_after(moves[i], depth > 1 || checking);
+    // From SELECTED_FIRST on the keys are sorted, so the move after this one
+    // is known: its child's bucket loads while this move's subtree is searched.
+    if (n >= SELECTED_FIRST && n + 1 < count && depth > 1 && !skip_quiets)
+      prefetch_after(moves[key_index(keys[n + 1])], true);
     if (!make(moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check_on_sets();
