@@ -8,15 +8,7 @@ constexpr int MAX_PIECE_MOVES = 27;  // a queen in the open; a king 10, a pawn 1
 
 inline void add(Move* list, int32_t& count, int from, int to, int captured, int promoted = 0,
                 int ep = 0, int castle = 0) {
-  Move& m = list[count++];
-  m.ep_capture = static_cast<uint8_t>(ep);
-  m.from = static_cast<uint8_t>(from);
-  m.to = static_cast<uint8_t>(to);
-  m.captured = static_cast<uint8_t>(captured);
-  m.promoted = static_cast<uint8_t>(promoted);
-  m.castle_kind = static_cast<uint8_t>(castle);
-  // play_move writes the real slot; a zero keeps moves never played fully defined.
-  m.captured_slot = 0;
+  set_generated(list[count++], from, to, captured, promoted, ep, castle);
 }
 
 template <bool CapturesOnly>

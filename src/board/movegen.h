@@ -5,6 +5,19 @@
 
 #include "board/types.h"
 
+// Fills one generated move; captured_slot is 0 until play_move writes it,
+// so that moves never played are fully defined.
+inline void set_generated(Move& m, int from, int to, int captured, int promoted, int ep,
+                          int castle) {
+  m.ep_capture = static_cast<uint8_t>(ep);
+  m.from = static_cast<uint8_t>(from);
+  m.to = static_cast<uint8_t>(to);
+  m.captured = static_cast<uint8_t>(captured);
+  m.promoted = static_cast<uint8_t>(promoted);
+  m.castle_kind = static_cast<uint8_t>(castle);
+  m.captured_slot = 0;
+}
+
 // Appends the pseudo-legal moves of the side to move at list[count...],
 // raising count; with captures_only, only its captures and promotions (the
 // moves of the quiescence search). Each move's captured_slot is 0 until

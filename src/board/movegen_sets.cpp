@@ -22,14 +22,7 @@ constexpr CellSet FILE_H_CELLS = FILE_A_CELLS << 7;
 inline void add(Move* list, int32_t& count, int side, int from, int to, int captured,
                 int promoted = 0, int ep = 0) {
   if (count >= MOVE_LIST_CAPACITY || (captured != EMPTY && !is_enemy(captured, side))) return;
-  Move& m = list[count++];
-  m.ep_capture = static_cast<uint8_t>(ep);
-  m.from = static_cast<uint8_t>(from);
-  m.to = static_cast<uint8_t>(to);
-  m.captured = static_cast<uint8_t>(captured);
-  m.promoted = static_cast<uint8_t>(promoted);
-  m.castle_kind = 0;
-  m.captured_slot = 0;
+  set_generated(list[count++], from, to, captured, promoted, ep, 0);
 }
 
 // A pawn's step to the last rank: its four promotions, the queen first.
