@@ -22,7 +22,14 @@ inline constexpr CellBits CELL_BITS{};
 constexpr CellSet cell_bit(int cell) { return CELL_BITS.of[cell]; }
 
 // The mailbox cell of square 0..63.
-constexpr int cell_of_square(int square) { return cell_of(square & 7, square >> 3); }
+struct SquareCells {
+  uint8_t of[64];
+  constexpr SquareCells() : of{} {
+    for (int sq = 0; sq < 64; ++sq) of[sq] = static_cast<uint8_t>(cell_of(sq & 7, sq >> 3));
+  }
+};
+inline constexpr SquareCells SQUARE_CELLS{};
+constexpr int cell_of_square(int square) { return SQUARE_CELLS.of[square & 63]; }
 
 // Ray directions: north, east, north-east, north-west raise the square
 // index, so the nearest cell of a set along them is its lowest bit; south,
