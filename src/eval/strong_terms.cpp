@@ -11,7 +11,7 @@
 // shipped book is made from (1.21 million quiet positions), on top of the
 // classic evaluation, whose own passed-pawn bonus the negative middlegame
 // weights of passed pawns partly take back.
-const StrongWeight strong_weights[STRONG_TERM_COUNT] = {
+constexpr StrongWeight strong_weights[STRONG_TERM_COUNT] = {
     {3, 16},    // knight mobility
     {3, 10},    // bishop mobility
     {3, 7},     // rook mobility
@@ -231,15 +231,32 @@ int strong_phase() {
   return phase;
 }
 
+namespace {
+
+// Each term's two weights in one 64-bit number, the middlegame's below: one
+// multiplication a term adds up both sums at once, as long as each fits in
+// 32 bits (they stay within a few thousand).
+struct PackedWeights {
+  uint64_t of[STRONG_TERM_COUNT];
+  constexpr PackedWeights() : of{} {
+    for (int t = 0; t < STRONG_TERM_COUNT; ++t)
+      of[t] = static_cast<uint64_t>(static_cast<int64_t>(strong_weights[t].mg)) +
+              (static_cast<uint64_t>(static_cast<int64_t>(strong_weights[t].eg)) << 32);
+  }
+};
+constexpr PackedWeights packed_weights{};
+
+}  // namespace
+
 int32_t strong_terms_white() {
   StrongCounts counts;
   strong_counts(counts);
-  int32_t mg = 0;
-  int32_t eg = 0;
-  for (int t = 0; t < STRONG_TERM_COUNT; ++t) {
-    mg += strong_weights[t].mg * counts.count[t];
-    eg += strong_weights[t].eg * counts.count[t];
-  }
+  uint64_t both = 0;
+  for (int t = 0; t < STRONG_TERM_COUNT; ++t)
+    both += packed_weights.of[t] * static_cast<uint64_t>(static_cast<int64_t>(counts.count[t]));
+  const int32_t mg = static_cast<int32_t>(static_cast<uint32_t>(both));
+  const int32_t eg =
+      static_cast<int32_t>((both - static_cast<uint64_t>(static_cast<int64_t>(mg))) >> 32);
   const int phase = strong_phase();
   return (mg * phase + eg * (STRONG_FULL_PHASE - phase)) / STRONG_FULL_PHASE;
 }
