@@ -4,9 +4,7 @@
 // captures that lose material.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 
 #include "board/types.h"
 
@@ -44,7 +42,15 @@ void order_captures(const Move* moves, OrderKey* keys, int count);
 // selected one at a time; a node that goes on has the rest sorted at once.
 constexpr int SELECTED_FIRST = 3;
 inline int select_next(OrderKey* keys, int n, int count) {
-  if (n == SELECTED_FIRST) std::sort(keys + n, keys + count, std::greater<OrderKey>());
+  if (n == SELECTED_FIRST) {
+    // Insertion sort: the lists are short, and it moves keys without a call.
+    for (int i = n + 1; i < count; ++i) {
+      const OrderKey k = keys[i];
+      int j = i;
+      for (; j > n && keys[j - 1] < k; --j) keys[j] = keys[j - 1];
+      keys[j] = k;
+    }
+  }
   if (n >= SELECTED_FIRST) return key_index(keys[n]);
   // The greatest key kept at hand, so that the loop has no branch to guess.
   int best = n;
