@@ -390,8 +390,17 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
         if (!skip_quiets &&
             ((depth <= LATE_MOVE_DEPTH && tried_count >= late_move_limit(improving, depth)) ||
              (depth <= FUTILITY_DEPTH &&
-              eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha)))
+              eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha))) {
           skip_quiets = true;
+          // From here on only the quiet moves that check are searched: the
+          // others leave the list at once, and the rest keep their order.
+          int kept = n + 1;
+          for (int k = n + 1; k < count; ++k) {
+            const Move& m = moves[key_index(keys[k])];
+            if (!is_quiet(m) || may_give_check(m, checks)) keys[kept++] = keys[k];
+          }
+          count = kept;
+        }
         if (skip_quiets && !checking) continue;
       } else if (depth <= SEE_PRUNE_DEPTH && sees[i] < -SEE_PRUNE_PER_PLY * depth) {
         continue;
