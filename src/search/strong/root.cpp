@@ -4,6 +4,7 @@
 // decisions between iterations.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -63,7 +64,7 @@ Move iterate_reporting(int max_depth) {
   const bool timed = search_s.timed;
   search_s.stop = false;
   search_s.check_countdown = 1;
-  ++search_s.search_id;
+  std::fill(std::begin(tables_s.eval_cache), std::end(tables_s.eval_cache), EMPTY_EVAL_SLOT);
   table_new_search();
   new_search_tables();
 

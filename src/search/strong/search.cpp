@@ -132,16 +132,21 @@ inline void prefetch_after_null() {
 
 inline bool cached_eval(int& value) {
   const EvalSlot& slot = eval_slot();
-  if (slot.key != pos.pos_key || slot.search_id != search_s.search_id) return false;
+  if (slot.key_high != pos.pos_key.high || slot.key_rest != pos.pos_key.low >> EVAL_CACHE_BITS ||
+      slot.value == EVAL_SLOT_EMPTY)
+    return false;
   value = slot.value;
   return true;
 }
 
+// Keeps value for the position; one beyond a slot's range (no real
+// evaluation is) is not kept.
 inline int store_eval(int value) {
+  if (value <= EVAL_SLOT_EMPTY || value > INT16_MAX) return value;
   EvalSlot& slot = eval_slot();
-  slot.key = pos.pos_key;
-  slot.value = value;
-  slot.search_id = search_s.search_id;
+  slot.key_high = pos.pos_key.high;
+  slot.key_rest = static_cast<uint16_t>(pos.pos_key.low >> EVAL_CACHE_BITS);
+  slot.value = static_cast<int16_t>(value);
   return value;
 }
 

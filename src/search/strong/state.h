@@ -19,13 +19,20 @@ constexpr int MAX_DEPTH = 64;  // iterative deepening stops here
 constexpr int MATE_BOUND = 1000000 - 1000;
 
 // The evaluations of one search, by position: iterative deepening evaluates
-// the same leaves again at every depth.
+// the same leaves again at every depth. A slot holds the key's bits that its
+// index does not give, so that the whole key is checked, in eight bytes; the
+// cache is emptied at the start of every search, since the evaluation
+// depends on the root.
+constexpr int EVAL_CACHE_BITS = 16;
+constexpr int EVAL_CACHE_SLOTS = 1 << EVAL_CACHE_BITS;
+constexpr int16_t EVAL_SLOT_EMPTY = INT16_MIN;  // no evaluation is kept that low
 struct EvalSlot {
-  HashKey key;         // position evaluated
-  int32_t value;       // its evaluation, side to move's view
-  uint32_t search_id;  // search that stored it; the evaluation depends on the root
+  uint32_t key_high;  // key.high of the position evaluated
+  uint16_t key_rest;  // key.low above the index bits
+  int16_t value;      // its evaluation, side to move's view; EVAL_SLOT_EMPTY for none
 };
-constexpr int EVAL_CACHE_SLOTS = 1 << 16;
+constexpr EvalSlot EMPTY_EVAL_SLOT{0, 0, EVAL_SLOT_EMPTY};
+static_assert(sizeof(EvalSlot) == 8 && EVAL_CACHE_BITS == 16, "a slot keeps key.low's upper half");
 
 // Pawn placements change seldom along a line: the pawns' part of the
 // classic evaluation is kept by placement.
@@ -64,7 +71,6 @@ struct StrongSearch {
   int32_t check_countdown = 0;  // nodes until the clock is looked at again
   Move iteration_best{};        // best root move of the iteration under way, if any
   int32_t iteration_score = 0;  // its score
-  uint32_t search_id = 0;       // counts the searches, for the evaluation cache
 };
 
 // Changed by the strong search; cleared by strong_reset (tables) and by each
