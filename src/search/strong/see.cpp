@@ -40,6 +40,21 @@ int nearest_slider(int sq, const int* rays, CellSet occupied, int32_t slider, in
 
 constexpr bool one_cell(CellSet set) { return (set & (set - 1)) == 0; }
 
+// Of the pieces of sliders (bishops or rooks) in reach, the diagonals' or
+// the lines' from sq along rays: the cell of the one the ray scan takes
+// first, or 0, and then the queens in reach in queens_met.
+int nearest_of(CellSet reach, CellSet sliders, CellSet queens, int sq, const int* rays,
+               CellSet occupied, int32_t slider, int32_t queen, CellSet& queens_met) {
+  const CellSet found = reach & sliders;
+  if (found != 0) {
+    if (one_cell(found)) return cell_of_square(std::countr_zero(found));
+    int queen_cell = 0;
+    return nearest_slider(sq, rays, occupied, slider, queen, queen_cell);
+  }
+  queens_met = reach & queens;
+  return 0;
+}
+
 // The cell of the cheapest piece of colour side that attacks cell (square
 // sq) over the pieces of occupied, or 0.
 int cheapest_attacker(int cell, int sq, int side, CellSet occupied) {
@@ -62,32 +77,24 @@ int cheapest_attacker(int cell, int sq, int side, CellSet occupied) {
   const CellSet queens = sets[queen] & occupied;
   const CellSet bishops = sets[bishop] & occupied;
   const CellSet rooks = sets[rook] & occupied;
-  int queen_cell = 0;
   CellSet diagonal_queens = 0;
   if ((bishops | queens) != 0) {
-    const CellSet reach = bishop_reach(sq, occupied);
-    const CellSet found = reach & bishops;
-    if (found != 0) {
-      if (one_cell(found)) return cell_of_square(std::countr_zero(found));
-      return nearest_slider(sq, DIAGONALS, occupied, bishop, queen, queen_cell);
-    }
-    diagonal_queens = reach & queens;
+    const int c = nearest_of(bishop_reach(sq, occupied), bishops, queens, sq, DIAGONALS, occupied,
+                             bishop, queen, diagonal_queens);
+    if (c != 0) return c;
   }
   CellSet line_queens = 0;
   if ((rooks | queens) != 0) {
-    const CellSet reach = rook_reach(sq, occupied);
-    const CellSet found = reach & rooks;
-    if (found != 0) {
-      if (one_cell(found)) return cell_of_square(std::countr_zero(found));
-      return nearest_slider(sq, LINES, occupied, rook, queen, queen_cell);
-    }
-    line_queens = reach & queens;
+    const int c = nearest_of(rook_reach(sq, occupied), rooks, queens, sq, LINES, occupied, rook,
+                             queen, line_queens);
+    if (c != 0) return c;
   }
   // The scan keeps the last queen it meets, the lines' after the diagonals'
   // (asked for EMPTY, which no cell of occupied holds, it only keeps the queen).
   const CellSet found = line_queens != 0 ? line_queens : diagonal_queens;
   if (found != 0) {
     if (one_cell(found)) return cell_of_square(std::countr_zero(found));
+    int queen_cell = 0;
     nearest_slider(sq, line_queens != 0 ? LINES : DIAGONALS, occupied, EMPTY, queen, queen_cell);
     return queen_cell;
   }
