@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "board/attacks.h"
-#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "fen.h"
@@ -303,18 +301,7 @@ TEST_F(MoveGen, SetsGiveTheSameMoves) {
               << fen << " game " << game << " ply " << ply << " captures only " << captures_only;
         }
         ++positions;
-        MoveList list;
-        generate_moves(list.moves, list.count);
-        std::vector<int> legal;
-        for (int i = 0; i < list.count; ++i) {
-          const Undo undo = make_move(list.moves, i);
-          if (leaves_king_safe(list.moves, i)) legal.push_back(i);
-          unmake_move(list.moves, i, undo);
-        }
-        if (legal.empty()) break;
-        play_move(list.moves, legal[random() % legal.size()]);
-        rebuild_occupants();
-        pos.cur_ply = 0;
+        if (!play_random_legal(random)) break;
       }
     }
   }

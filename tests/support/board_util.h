@@ -69,6 +69,23 @@ inline bool play_game_move(const char* text) {
   return true;
 }
 
+// Plays a legal move of the current position picked by random as the game
+// does (the piece list rebuilt, the ply count back to 0); false when there is
+// none.
+template <typename Random>
+inline bool play_random_legal(Random& random) {
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  std::vector<int> legal;
+  for (int i = 0; i < list.count; ++i)
+    if (try_move(list.moves, i)) legal.push_back(i);
+  if (legal.empty()) return false;
+  play_move(list.moves, legal[random() % legal.size()]);
+  rebuild_occupants();
+  pos.cur_ply = 0;
+  return true;
+}
+
 // Plays a generated move inside a search line: no rebuild, cur_ply raised.
 // The moves are kept in a ring of 64 for undo_move.
 inline bool play_in_line(const char* text) {
