@@ -31,6 +31,11 @@ struct SquareCells {
 inline constexpr SquareCells SQUARE_CELLS{};
 constexpr int cell_of_square(int square) { return SQUARE_CELLS.of[square & 63]; }
 
+// The cells of the first rank and of the a- and h-files.
+constexpr CellSet RANK_1_CELLS = 0xFFULL;
+constexpr CellSet FILE_A_CELLS = 0x0101010101010101ULL;
+constexpr CellSet FILE_H_CELLS = FILE_A_CELLS << 7;
+
 // Ray directions: north, east, north-east, north-west raise the square
 // index, so the nearest cell of a set along them is its lowest bit; south,
 // west, south-west and south-east lower it.

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr CellSet RANK_1_CELLS = 0xFFULL;
-constexpr CellSet FILE_A_CELLS = 0x0101010101010101ULL;
-constexpr CellSet FILE_H_CELLS = FILE_A_CELLS << 7;
-
 // Appends one move of side. Only a board with more pieces than a game can
 // have (a damaged saved game, whose surplus pieces stand on the cells but in
 // none of the sets) could fill the list or put a piece of the mover's own
@@ -87,12 +83,8 @@ void generate(Move* list, int32_t& count) {
   const bool white = side == WHITE;
   const CellSet* sets = pos.piece_sets;
   const CellSet occupied = pos.occupied;
-  CellSet own = 0;
-  CellSet enemy = 0;
-  for (int code = W_PAWN; code < EMPTY; code += 2) {
-    own |= sets[white ? code : code + 1];
-    enemy |= sets[white ? code + 1 : code];
-  }
+  const CellSet own = side_cells(side);
+  const CellSet enemy = side_cells(side ^ 1);
   const CellSet empty = ~occupied;
   const CellSet mask = CapturesOnly ? enemy : ~own;
 

@@ -58,6 +58,14 @@ struct Position {
 // play_move, undo_move, the search's null move and a restored game.
 extern Position pos;
 
+// The cells of the pieces of colour side (odd White), from the sets.
+inline CellSet side_cells(int side) {
+  CellSet cells = 0;
+  for (int code = (side & 1) ? W_PAWN : B_PAWN; code < EMPTY; code += 2)
+    cells |= pos.piece_sets[code];
+  return cells;
+}
+
 extern const int32_t initial_board[BOARD_CELLS];
 
 // Puts the position into the initial position of a new game; the front

@@ -90,9 +90,6 @@ inline void count_reach(CellSet reach, CellSet own, CellSet enemy_zone, int term
   }
 }
 
-constexpr CellSet FILE_A_CELLS = 0x0101010101010101ULL;
-constexpr CellSet FILE_H_CELLS = FILE_A_CELLS << 7;
-
 // A set with every cell below (above) one of its cells added.
 inline CellSet fill_south(CellSet s) {
   s |= s >> 8;
@@ -144,9 +141,7 @@ void strong_counts(StrongCounts& out) {
   const CellSet* sets = pos.piece_sets;
   const CellSet occupied = pos.occupied;
   const CellSet pawns[2] = {sets[B_PAWN], sets[W_PAWN]};  // by colour
-  const CellSet by_side[2] = {
-      sets[B_PAWN] | sets[B_KNIGHT] | sets[B_BISHOP] | sets[B_ROOK] | sets[B_QUEEN] | sets[B_KING],
-      sets[W_PAWN] | sets[W_KNIGHT] | sets[W_BISHOP] | sets[W_ROOK] | sets[W_QUEEN] | sets[W_KING]};
+  const CellSet by_side[2] = {side_cells(BLACK), side_cells(WHITE)};
   // By colour: the zone of that side's enemy king.
   const CellSet enemy_zones[2] = {zone_of(pos.white_king), zone_of(pos.black_king)};
 

@@ -348,6 +348,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   }
   bool ordered = false;
   CheckCells checks;
+  bool checks_found = false;
 
   Move tried[TRIED_CAPACITY];
   int tried_count = 0;
@@ -381,10 +382,14 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     }
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
-    // The check cells pay for themselves once more than one move is asked about.
-    if (n == 1 || (n == 0 && !only_table_move)) find_check_cells(checks);
+    // The check cells pay for themselves once more than one move is asked
+    // about: the table's move alone is tested without them.
+    if (!checks_found && !only_table_move) {
+      find_check_cells(checks);
+      checks_found = true;
+    }
     const bool checking =
-        n == 0 && only_table_move ? may_give_check(moves[i]) : may_give_check(moves[i], checks);
+        checks_found ? may_give_check(moves[i], checks) : may_give_check(moves[i]);
 
     // Near the leaves, once a move has held off a mate: quiet moves stop
     // after a count or when even a good one could not reach alpha, checks

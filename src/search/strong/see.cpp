@@ -223,14 +223,6 @@ constexpr bool ray_is_diagonal(int ray) {
          ray == RAY_SOUTH_WEST;
 }
 
-// The cells of the pieces of colour side.
-inline CellSet side_cells(int side) {
-  CellSet cells = 0;
-  for (int code = side == WHITE ? W_PAWN : B_PAWN; code < EMPTY; code += 2)
-    cells |= pos.piece_sets[code];
-  return cells;
-}
-
 }  // namespace
 
 void find_check_cells(CheckCells& out) {
@@ -260,8 +252,8 @@ void find_check_cells(CheckCells& out) {
   const CellSet queens = sets[white ? W_QUEEN : B_QUEEN];
   const CellSet on_diagonals = sets[white ? W_BISHOP : B_BISHOP] | queens;
   const CellSet on_lines = sets[white ? W_ROOK : B_ROOK] | queens;
-  const CellSet own = side_cells(side);
   if ((on_diagonals | on_lines) == 0) return;
+  const CellSet own = side_cells(side);
   for (int ray = 0; ray < RAY_COUNT; ++ray) {
     const CellSet sliders = ray_is_diagonal(ray) ? on_diagonals : on_lines;
     const CellSet cells = cell_tables.ray[ksq][ray];
