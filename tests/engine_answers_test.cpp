@@ -113,3 +113,149 @@ TEST(CrowdedBoard, XboardMovesInsideTheClockAndOnMoveNow) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// UCI's go: one stop, one best move; limits of any value end; an infinite
+// search answers only at stop.
+
+// Sends the lines and waits for the best move, which must come within
+// timeout_ms; the one line is left in line.
+bool best_move_within(Engine& engine, const std::string& lines, int timeout_ms, std::string& line) {
+  engine.send(lines);
+  return engine.read_until_prefix("bestmove ", line, timeout_ms);
+}
+
+// After a best move: nothing more until isready's answer.
+void expect_no_second_best_move(Engine& engine) {
+  engine.send("isready\n");
+  std::string line;
+  EXPECT_TRUE(engine.read_until(
+      [](const std::string& l) {
+        EXPECT_NE(l.rfind("bestmove", 0), 0u) << "a second best move";
+        return l == "readyok";
+      },
+      line, 5000));
+}
+
+TEST(UciGo, OneStopGivesOneBestMove) {
+  struct Case {
+    const char* what;
+    std::string position;
+    int stop_after_ms;
+  };
+  const Case cases[] = {
+      // Past the fifty-move mark the first search gives no move, and the
+      // one that follows must still hear the stop.
+      {"fifty moves gone, stop after a second", "fen 8/8/3P2k1/8/8/1Q3K2/7b/6B1 b - - 101 69",
+       1000},
+      {"fifty moves gone, stop at once",
+       "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 101 1", 0},
+      {"an ordinary search", "startpos moves e2e4", 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    start_uci(engine);
+    engine.send("position " + c.position + "\ngo infinite\n");
+    usleep(static_cast<useconds_t>(c.stop_after_ms) * 1000);
+    std::string line;
+    ASSERT_TRUE(best_move_within(engine, "stop\n", 3000, line)) << "stop unheard";
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+    expect_no_second_best_move(engine);
+  }
+}
+
+TEST(UciGo, LimitsBelowZeroMoveAtOnce) {
+  struct Case {
+    std::string position;
+    std::string go;
+  };
+  const Case cases[] = {
+      {"startpos", "go movetime -1"},
+      {"startpos", "go depth -1"},
+      {"startpos", "go nodes -1"},
+      {"startpos", "go mate -1"},
+      {"startpos", "go wtime -1 btime -1"},
+      // Black to move with its own clock overdrawn: White's full clock
+      // does not stand in for it.
+      {"startpos moves e2e4", "go wtime 60000 btime -100"},
+      {"startpos moves e2e4", "go btime -5000 winc -100 binc -100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position + " / " + c.go);
+    Engine engine;
+    start_uci(engine);
+    const Clock::time_point start = Clock::now();
+    std::string line;
+    ASSERT_TRUE(best_move_within(engine, "position " + c.position + "\n" + c.go + "\n", 3000, line))
+        << "no move at once";
+    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+    if (c.position != "startpos") {
+      EXPECT_TRUE(line[10] == '7' || line[10] == '8' || line[9] == 'b' || line[9] == 'g')
+          << "not a black move: " << line;
+    }
+    expect_no_second_best_move(engine);
+  }
+}
+
+TEST(UciGo, ZeroAndHugeLimitsSearchUntilStop) {
+  // Zero depth, nodes or mate is no limit, as for stockfish; a mate in more
+  // moves than a number holds twice is only a long search.
+  for (const std::string go : {"go depth 0", "go nodes 0", "go mate 0",
+                               "go mate 4611686018427387904", "go depth 9223372036854775807"}) {
+    SCOPED_TRACE(go);
+    Engine engine;
+    start_uci(engine);
+    std::string line;
+    EXPECT_FALSE(best_move_within(engine, "position startpos\n" + go + "\n", 300, line))
+        << "moved before stop: " << line;
+    engine.send("stop\n");
+    ASSERT_TRUE(engine.read_until_prefix("bestmove ", line, 3000)) << "stop unheard";
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+    expect_no_second_best_move(engine);
+  }
+}
+
+TEST(UciGo, InfiniteSearchAnswersOnlyAtStop) {
+  struct Case {
+    const char* what;
+    std::string fen;
+    std::string go;
+    std::string end;   // the line that ends the wait
+    std::string said;  // a line shown before the best move; empty: none asked for
+    std::string best;  // the best move line
+  };
+  const Case cases[] = {
+      {"a mate found", "6k1/8/6K1/8/8/8/8/R7 w - - 0 1", "go infinite", "stop", "",
+       "bestmove a1a8"},
+      {"stalemated root", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", "stop",
+       "info depth 0 score cp 0", "bestmove 0000"},
+      {"mated root", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go infinite", "stop",
+       "info depth 0 score mate 0", "bestmove 0000"},
+      {"mated root under ponder", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go ponder", "ponderhit",
+       "info depth 0 score mate 0", "bestmove 0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    start_uci(engine);
+    engine.send("position fen " + c.fen + "\n" + c.go + "\n");
+    std::string line;
+    if (!c.said.empty()) {
+      ASSERT_TRUE(engine.read_line(line, 3000));
+      EXPECT_EQ(line, c.said);
+    }
+    engine.send("isready\n");
+    ASSERT_TRUE(engine.read_until(
+        [](const std::string& l) {
+          EXPECT_NE(l.rfind("bestmove", 0), 0u) << "answered before " << l;
+          return l == "readyok";
+        },
+        line, 3000));
+    EXPECT_FALSE(engine.read_until_prefix("bestmove ", line, 300)) << "answered before the end";
+    ASSERT_TRUE(best_move_within(engine, c.end + "\n", 3000, line));
+    EXPECT_EQ(line, c.best);
+    expect_no_second_best_move(engine);
+  }
+}

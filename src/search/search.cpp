@@ -27,16 +27,6 @@ constexpr int32_t WATCH_NODES = 1 << 10;  // nodes between two runs of the watch
 // ordinary position, and still a fraction of a second for the front end.
 constexpr int32_t WATCH_GAP_CENTIS = 25;
 
-// The first legal move, for a search stopped before it could rank any.
-Move first_legal_move() {
-  Move moves[MOVE_LIST_CAPACITY];
-  int32_t count = 0;
-  generate_moves(moves, count);
-  for (int i = 0; i < count; ++i)
-    if (try_move(moves, i)) return moves[i];
-  return NULL_MOVE;
-}
-
 bool pv_worth_refilling() {
   const int result = pos.game_result;
   return tables.pv_length[1] <= 2 && search.iteration > 1 &&
@@ -47,6 +37,15 @@ bool pv_worth_refilling() {
 }  // namespace
 
 SearchReport& silent_report() { return no_report; }
+
+Move first_legal_move() {
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(moves, count);
+  for (int i = 0; i < count; ++i)
+    if (try_move(moves, i)) return moves[i];
+  return NULL_MOVE;
+}
 
 bool search_must_stop() {
   if (search.clock_in_play && clock_check()) return true;

@@ -103,6 +103,10 @@ Move iterative_deepening(SearchReport& report);
 // the deterministic search of the developer tool, the tests and the benchmark.
 Move search_fixed_iterations(int last_iteration, SearchReport& report = silent_report());
 
+// The first legal move in generation order, or NULL_MOVE: the answer of a
+// search stopped before it could rank any move.
+Move first_legal_move();
+
 // True when the running search must stop now: the clock (when in play), or
 // the stop test of whoever started it.
 bool search_must_stop();
