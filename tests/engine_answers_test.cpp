@@ -341,4 +341,29 @@ TEST(LongGames, UciAndProtocol2PlayOnAsTheFrontEndSaysTheGameIs) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Protocol 2: a command word is a command before it is a move.
+
+TEST(XboardCommands, CommandWordsAreNotMoves) {
+  struct Case {
+    const char* what;
+    std::string lines;     // after e2e4 d7d5 in force mode
+    std::string expected;  // the output after the features
+  };
+  const Case cases[] = {
+      // "edit" read as exd5 would leave e4d5 illegal.
+      {"edit", "edit\n.\ne4d5\nping 1\n", "pong 1\n"},
+      {"edit with its lines", "edit\nc\nxd5\n.\ne4e5\nping 2\n", "pong 2\n"},
+      {"undo", "undo\nd7d6\nping 3\n", "pong 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult r =
+        run_session("xboard\nprotover 2\nnew\nforce\ne2e4\nd7d5\n" + c.lines + "quit\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 }  // namespace
