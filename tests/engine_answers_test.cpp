@@ -366,4 +366,28 @@ TEST(XboardCommands, CommandWordsAreNotMoves) {
   }
 }
 
+TEST(XboardCommands, LeavingAnalysisLeavesForceMode) {
+  // "new" inside analysis stays in analysis; after exit nobody asked for a move.
+  for (const std::string inside : {"new\ne2e4\n", "e2e4\n", "new\n"}) {
+    SCOPED_TRACE(inside);
+    Engine engine;
+    start_xboard(engine);
+    engine.send("post\nanalyze\n" + inside + "exit\nping 1\n");
+    std::string line;
+    ASSERT_TRUE(engine.read_until(
+        [](const std::string& l) {
+          EXPECT_NE(l.rfind("move ", 0), 0u) << l;
+          return l == "pong 1";
+        },
+        line, 10000));
+    engine.send("ping 2\n");
+    ASSERT_TRUE(engine.read_until(
+        [](const std::string& l) {
+          EXPECT_NE(l.rfind("move ", 0), 0u) << l;
+          return l == "pong 2";
+        },
+        line, 10000));
+  }
+}
+
 }  // namespace

@@ -282,6 +282,8 @@ bool xboard_first(const char* line) {
   } else if (word_is(line, "exit")) {
     if (!xb.analyzing) return false;  // outside analysis, exit ends the program as ever
     xb.analyzing = false;
+    // Analysis is force mode that thinks; "new" inside it set no side to play.
+    play.manual_mode = true;
   } else if (std::strcmp(line, ".") == 0) {
     if (xb.analyzing) AnalysisReport::print_status();
   } else if (std::strcmp(line, "?") == 0) {
