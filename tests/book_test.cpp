@@ -611,6 +611,7 @@ TEST(BookBuilder, FixtureGames) {
        4,
        {0, 0, 0, 3, 1},
        3,
+       "Game 5: move 1. Nc6 cannot be played; the rest of the game is passed over.\n"
        "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
        "unreadable move.\n"},
       {"an illegal move ends the counting of its game only",
@@ -622,6 +623,7 @@ TEST(BookBuilder, FixtureGames) {
        4,
        {0, 0, 0, 2, 2},
        2,
+       "Game 1: move 2. Ke3 cannot be played; the rest of the game is passed over.\n"
        "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
        "unreadable move.\n"},
   };
