@@ -63,8 +63,9 @@ bool read_book_bytes(FILE* file, uint64_t offset, unsigned char* bytes, size_t s
 enum class BookStatus {
   found,    // move is a book move of the position
   nothing,  // the book has no move for the position
-  missing,  // the file cannot be opened
-  empty,    // the file holds no entries, or cannot be read as a book
+  missing,  // the file cannot be opened, or is a named pipe
+  empty,    // the file holds no entries, cannot be read as a book, or is
+            // a directory or a device
 };
 
 struct BookAnswer {
