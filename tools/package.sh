@@ -69,11 +69,18 @@ check_book_reply() {
 check_tree() {
   local prefix="$1" bindir="$2" bookdir="$3" file
   shift 3
-  for file in "$bindir/grelm" "$bookdir/grelm.obk" "$@"; do
+  for file in "$bindir/grelm" "$bookdir/grelm.obk" share/games/plugins/xboard/grelm.eng \
+    share/games/plugins/logos/grelm.png "$@"; do
     [ -f "$prefix/$file" ] || fail "$prefix/$file is missing"
   done
   [ -x "$prefix/$bindir/grelm" ] || fail "$prefix/$bindir/grelm is not executable"
   cmp -s "$prefix/$bookdir/grelm.obk" "$root/grelm.obk" || fail "the installed book differs"
+  # xboard lists the engine by the command on the second line of its .eng.
+  local eng="$prefix/share/games/plugins/xboard/grelm.eng"
+  [ "$(sed -n 1p "$eng")" = "plugin spec 0.0" ] && [ "$(sed -n 2p "$eng")" = grelm ] ||
+    fail "$eng does not offer grelm to xboard"
+  [ "$(head -c 8 "$prefix/share/games/plugins/logos/grelm.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+    fail "$prefix/share/games/plugins/logos/grelm.png is no PNG"
   check_book_reply "$prefix/$bindir/grelm"
 }
 
