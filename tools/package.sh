@@ -11,7 +11,8 @@
 #    installed when missing (tools/deb_deps.sh), tools/deb_build.sh makes
 #    BUILD_DIR/grelm_VERSION_ARCH.deb with dpkg-buildpackage (no root needed),
 #    which is unpacked into a scratch root (dpkg-deb -x) and checked there.
-#    DEB_BUILD_OPTIONS is passed on (nocheck leaves the tests out).
+#    DEB_BUILD_OPTIONS is passed on (nocheck leaves the tests out), and so is
+#    DEBEMAIL (with DEBFULLNAME), the maintainer it then checks in the package.
 # 3. With --lintian: lintian -EvIL +pedantic on the package (lintian is
 #    installed when missing); an error or a warning fails.
 # 4. With --system (needs root or sudo, and changes the machine, so CI leaves it
@@ -106,6 +107,15 @@ deb="$(ls "$build"/grelm_"$version"_*.deb)" || fail "no package for version $ver
 [ "$(dpkg-deb -f "$deb" Package)" = grelm ] || fail "$deb is not the grelm package"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb does not carry version $version"
 dpkg-deb -x "$deb" "$scratch/deb"
+# The maintainer a user sets is the one in the package and in its changelog.
+if [ -n "${DEBEMAIL:-}" ]; then
+  address="${DEBEMAIL##*<}"
+  address="<${address%>}>"
+  [[ "$(dpkg-deb -f "$deb" Maintainer)" == *" $address" ]] ||
+    fail "$deb has maintainer $(dpkg-deb -f "$deb" Maintainer), not the one of DEBEMAIL"
+  zcat "$scratch/deb/usr/share/doc/grelm/changelog.gz" | grep -m1 '^ -- ' | grep -qF " $address  " ||
+    fail "the changelog's trailer does not name $address"
+fi
 check_tree "$scratch/deb/usr" games share/games/grelm \
   share/man/man6/grelm.6.gz share/doc/grelm/README.md.gz share/doc/grelm/changelog.gz \
   share/doc/grelm/copyright

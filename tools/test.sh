@@ -62,7 +62,8 @@ if command -v groff >/dev/null; then
 fi
 # The install under a scratch prefix and the Debian package, made without
 # root and judged by lintian; its build leaves out the tests run above.
-DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" "$root/tools/package.sh" --lintian "$root/build"
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEBEMAIL="${DEBEMAIL:-Grelm Check <check@example.org>}" \
+  "$root/tools/package.sh" --lintian "$root/build"
 # A plain configure needs neither test library; asking for the tests without
 # GoogleTest fails with a message that names it.
 plain="$(mktemp -d)"
