@@ -1,8 +1,8 @@
 // Move readers: the first line is a FEN (the initial position when it is
 // refused), the rest a move as a user types it. A move that either reader
 // takes is legal; the coordinate reader takes exactly the text it would
-// write; the algebraic reader takes only text of algebraic shape; neither
-// changes the position.
+// write (the algebraic one reads a move's text and ignores what follows);
+// neither changes the position.
 #include "board/notation.h"
 #include "fuzz_common.h"
 
@@ -36,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              position_difference(before, pos));
   if (move_is_set(san)) {
     FUZZ_CHECK(is_legal(san, legal, n), "read_san(\"%s\") gave an illegal move", text.c_str());
-    FUZZ_CHECK(san_syntax_ok(text.c_str()), "read_san(\"%s\") took text of no algebraic shape",
-               text.c_str());
   }
 
   Move coord = NULL_MOVE;

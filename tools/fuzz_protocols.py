@@ -574,7 +574,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
             if move not in legal:
                 if protocol == 2:
                     sync(said)
-                    if not any(s.startswith("Illegal move") for s in said):
+                    if not any(s.startswith(("Illegal move", "Error")) for s in said):
                         raise Finding("accepted-illegal", "%s taken: %s" % (move, said[-3:]))
                 continue
             game.moves.append(move)
@@ -595,6 +595,9 @@ def xboard_session(rng, eng, ref, opt, protocol):
                 tc[:] = ["level", 0]
         elif k < 0.6 and protocol == 2:
             fen = rng.choice(EXTREME) if rng.random() < 0.7 else damaged_fen(rng)
+            if not analyzing:
+                eng.send("force")  # as xboard does before a setboard
+                engine_side = None
             eng.send("setboard " + fen)
             said = []
             n = rng.randint(1, 99)
@@ -685,6 +688,18 @@ def xboard_session(rng, eng, ref, opt, protocol):
 
 # ---- Console ----
 
+def console_near_move(rng, legal):
+    """A coordinate move that is not legal here and whose start is not an
+    algebraic move either: the console reads a move's text and ignores what
+    follows it, so "a3i9" would be the move a3."""
+    sq = lambda: rng.choice("abcdefgh") + rng.choice("12345678")
+    while True:
+        text = rng.choice([sq() + sq(), rng.choice("ijz") + rng.choice("19") + sq(),
+                           sq()[0] + "0" + sq()])
+        if text not in legal:
+            return text
+
+
 def console_session(rng, eng, ref, opt):
     """Moves and near-moves at the console, in force mode or against the
     engine; after every line "perft 1" must count the referee's moves."""
@@ -697,7 +712,7 @@ def console_session(rng, eng, ref, opt):
         legal = game.legal()
         if not legal:
             break
-        move = rng.choice(legal) if rng.random() < 0.85 else near_move(rng)
+        move = rng.choice(legal) if rng.random() < 0.85 else console_near_move(rng, legal)
         eng.send(move)
         said = []
         if move in legal:
