@@ -510,7 +510,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
         nonlocal limit
         eng.drain(keep)
         if tc[0] == "level":
-            c = rng.choice([10, 50, 100, 300, 1000, 3000])
+            c = rng.choice([10, 50, 100, 300] + ([1000, 3000] if protocol == 2 else []))
             eng.send("time %d" % c)
             eng.send("otim %d" % rng.randint(1, 5000))
             limit = c / 100.0
@@ -562,6 +562,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
             if not legal:
                 eng.send("new")
                 game, engine_side = Game(ref), "b"
+                tc[:] = ["level", 0]
                 continue
             bad = rng.random() < 0.1
             move = near_move(rng) if bad else rng.choice(legal)
@@ -674,6 +675,8 @@ def xboard_session(rng, eng, ref, opt, protocol):
         elif k < 0.95:
             eng.send("new")
             game, engine_side, analyzing_was = Game(ref), "b", analyzing
+            # new drops an st (and sd): the clocks of the level rule again.
+            tc[:] = ["level", 0]
             if analyzing_was:
                 continue
         else:
