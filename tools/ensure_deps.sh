@@ -3,6 +3,8 @@
 # program needs GRELM_BUILD_DEPS; the tests and benchmarks also GRELM_TEST_DEPS.
 GRELM_BUILD_DEPS=(cmake make g++)
 GRELM_TEST_DEPS=(libgtest-dev libbenchmark-dev)
+# The libFuzzer targets: clang and its fuzzer runtime.
+GRELM_FUZZ_DEPS=(clang libclang-rt-dev)
 
 grelm_ensure_deps() {
   local missing=() pkg
