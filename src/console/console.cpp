@@ -9,11 +9,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "board/perft.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "console/book_use.h"
 #include "console/input.h"
 #include "console/listing.h"
 #include "console/options.h"
@@ -336,7 +336,7 @@ void exit_program(int status) {
 }
 
 void run_program(int argc, char** argv) {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  seed_book_choice();
   console.option_read_path[0] = '\0';
   console.option_restore_path[0] = '\0';
   std::snprintf(console.book_path, PATH_CAPACITY, "%s", "grelm.obk");
