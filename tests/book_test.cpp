@@ -3,6 +3,7 @@
 #include "book/book.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -245,7 +246,7 @@ TEST_F(BookLookup, BookWithoutEntriesIsNoBook) {
     EXPECT_FALSE(play.book_enabled) << c.what;
     EXPECT_EQ(rand(), d.first) << c.what;
   }
-  // A directory opens, but reads as no book.
+  // A directory is no book.
   use_book(dir_);
   play.book_enabled = true;
   EXPECT_EQ(book_lookup(dir_.c_str()).status, BookStatus::empty);
@@ -396,6 +397,48 @@ TEST_F(BookLookup, TheEngineAnswersFromTheBook) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
   }
+}
+
+TEST(BookFiles, FilesThatAreNoBookAreRefusedWithoutWaiting) {
+  // Opening a named pipe waits for a writer: the engine must not wait there,
+  // nor read a directory or a device as a book. Each says so once and the
+  // engine searches.
+  const std::string dir = make_temp_dir();
+  ASSERT_EQ(mkfifo((dir + "/pipe.obk").c_str(), 0644), 0);
+  fs::create_symlink("pipe.obk", dir + "/link.obk");
+  fs::create_directory(dir + "/dir.obk");
+  const std::string console = "level 100 1 0\ne2e4\nquit\n";
+  const std::string unopened = "Couldn't open book file grelm.obk!\nProceeding without book.\n";
+  auto no_entries = [](const std::string& name) {
+    return "Book file " + name + " holds no book entries; proceeding without book.\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input, err, out_has;
+  } cases[] = {
+      {"a pipe named by -book", {"-book", "pipe.obk"}, console, unopened, "\n"},
+      {"a link to a pipe", {"-book", "link.obk"}, console, unopened, "\n"},
+      {"a pipe as UCI's BookFile",
+       {},
+       "uci\nsetoption name BookFile value pipe.obk\nposition startpos\ngo movetime 100\nquit\n",
+       unopened,
+       "\nbestmove "},
+      {"a directory", {"-book", "dir.obk"}, console, no_entries("dir.obk"), "\n"},
+      {"a device", {"-book", "/dev/null"}, console, no_entries("/dev/null"), "\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = run_process(GRELM_BINARY, c.args, c.input, dir, 10);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.what;
+  }
+  // The working directory's grelm.obk is a pipe.
+  fs::rename(dir + "/pipe.obk", dir + "/grelm.obk");
+  const ProcessResult r = run_process(GRELM_BINARY, {}, console, dir, 10);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, unopened);
+  fs::remove_all(dir);
 }
 
 TEST_F(BookLookup, EngineTurnPlaysABookMoveWithoutSearching) {
@@ -611,6 +654,7 @@ TEST(BookBuilder, FixtureGames) {
        4,
        {0, 0, 0, 3, 1},
        3,
+       "Game 5: move 1. Nc6 cannot be played; the rest of the game is passed over.\n"
        "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
        "unreadable move.\n"},
       {"an illegal move ends the counting of its game only",
@@ -622,6 +666,7 @@ TEST(BookBuilder, FixtureGames) {
        4,
        {0, 0, 0, 2, 2},
        2,
+       "Game 1: move 2. Ke3 cannot be played; the rest of the game is passed over.\n"
        "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
        "unreadable move.\n"},
   };

@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "board/position.h"
+#include "board_util.h"
+#include "console/play.h"
 #include "engine_process.h"
+#include "global_state_guard.h"
+#include "hash/repetition.h"
 #include "process.h"
 
 namespace {
@@ -46,6 +51,23 @@ void start_xboard(Engine& engine) {
 
 // The move of a "bestmove M" or "move M" line.
 std::string move_of(const std::string& line) { return line.substr(line.find(' ') + 1); }
+
+ProcessResult run_session(const std::string& input) {
+  const std::string dir = make_temp_dir();
+  ProcessResult r = run_process(GRELM_BINARY, {}, input, dir);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return r;
+}
+
+std::vector<std::string> lines_starting(const std::string& out, const std::string& start) {
+  std::vector<std::string> found;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(start, 0) == 0) found.push_back(line);
+  return found;
+}
 
 // ---------------------------------------------------------------------------
 // A board full of queens: the clock and the commands are heard all the same.
@@ -111,8 +133,6 @@ TEST(CrowdedBoard, XboardMovesInsideTheClockAndOnMoveNow) {
     EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
   }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // UCI's go: one stop, one best move; limits of any value end; an infinite
@@ -259,3 +279,91 @@ TEST(UciGo, InfiniteSearchAnswersOnlyAtStop) {
     expect_no_second_best_move(engine);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Games longer than the key history: under UCI and protocol 2 they play on,
+// keeping the plies that repetition and the fifty-move rule need.
+
+std::string knight_rounds(int n, const std::string& sep) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += "g1f3" + sep + "g8f6" + sep + "f3g1" + sep + "f6g8" + sep;
+  return all;
+}
+
+TEST(LongGames, KeepWhatRepetitionNeeds) {
+  GlobalStateGuard guard;
+  ensure_keys_drawn();
+  setup_new_game();
+  play.games_unlimited = true;
+  play.played_count = 0;
+  // 1000 quiet plies: the start position comes back every fourth, and
+  // the history never fills.
+  const char* const round[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int ply = 0; ply < 1000; ++ply) {
+    Move m;
+    ASSERT_TRUE(generated_move(round[ply % 4], m));
+    ASSERT_TRUE(play_game_move(m)) << ply;
+    ASSERT_LE(pos.key_history_len, GAME_MOVE_LIMIT);
+  }
+  EXPECT_TRUE(repeated_position());
+  EXPECT_EQ(pos.quiet_plies, 1000);
+  // A pawn move: nothing before it is kept once the history fills again.
+  Move m;
+  ASSERT_TRUE(generated_move("e2e4", m));
+  ASSERT_TRUE(play_game_move(m));
+  const char* const after[] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+  for (int ply = 0; ply < GAME_MOVE_LIMIT; ++ply) {
+    ASSERT_TRUE(generated_move(after[ply % 4], m)) << ply;
+    ASSERT_TRUE(play_game_move(m));
+  }
+  EXPECT_LE(pos.key_history_len, pos.quiet_plies);
+  EXPECT_TRUE(repeated_position()) << "the position after e2e4 recurs";
+}
+
+TEST(LongGames, UciAndProtocol2PlayOnAsTheFrontEndSaysTheGameIs) {
+  // 876 quiet plies and e2e4: Black is to move in a position seen once.
+  const std::string uci = "uci\nsetoption name OwnBook value false\nposition startpos moves " +
+                          knight_rounds(219, " ") + "e2e4\ngo depth 3\nquit\n";
+  const std::string xboard = "xboard\nprotover 2\nnew\nforce\n" + knight_rounds(219, "\n") +
+                             "e2e4\nsd 3\ngo\nping 1\nquit\n";
+  for (const auto& [input, answer] :
+       {std::pair{uci, std::string("bestmove ")}, std::pair{xboard, std::string("move ")}}) {
+    SCOPED_TRACE(answer);
+    const ProcessResult r = run_session(input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Game too long"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Illegal"), std::string::npos);
+    const std::vector<std::string> answers = lines_starting(r.out, answer);
+    ASSERT_EQ(answers.size(), 1u) << r.out;
+    const std::string move = move_of(answers[0]);
+    // A black move: from rank 7 or 8.
+    EXPECT_TRUE(move[1] == '7' || move[1] == '8') << move;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Protocol 2: a command word is a command before it is a move.
+
+TEST(XboardCommands, CommandWordsAreNotMoves) {
+  struct Case {
+    const char* what;
+    std::string lines;     // after e2e4 d7d5 in force mode
+    std::string expected;  // the output after the features
+  };
+  const Case cases[] = {
+      // "edit" read as exd5 would leave e4d5 illegal.
+      {"edit", "edit\n.\ne4d5\nping 1\n", "pong 1\n"},
+      {"edit with its lines", "edit\nc\nxd5\n.\ne4e5\nping 2\n", "pong 2\n"},
+      {"undo", "undo\nd7d6\nping 3\n", "pong 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult r =
+        run_session("xboard\nprotover 2\nnew\nforce\ne2e4\nd7d5\n" + c.lines + "quit\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+}  // namespace

@@ -176,10 +176,6 @@ void set_position(const std::vector<std::string>& words) {
       refuse("Illegal move in position: " + words[i]);
       return;
     }
-    if (pos.key_history_len >= GAME_MOVE_LIMIT) {
-      refuse("Game too long: a game holds at most " + std::to_string(GAME_MOVE_LIMIT) + " moves");
-      return;
-    }
     play_game_move(move);
   }
   pos.game_result = RESULT_NONE;
@@ -318,8 +314,8 @@ bool read_go(const std::vector<std::string>& words, GoRequest& go) {
   const bool white = pos.to_move == WHITE;
   const bool own_given = white ? go.wtime_given : go.btime_given;
   const int64_t own = white ? go.wtime : go.btime;
-  go.at_once = (own_given && own < 0) || (go.movetime_given && go.movetime < 0) ||
-               go.depth < 0 || go.nodes < 0 || go.mate < 0;
+  go.at_once = (own_given && own < 0) || (go.movetime_given && go.movetime < 0) || go.depth < 0 ||
+               go.nodes < 0 || go.mate < 0;
   return true;
 }
 
@@ -410,6 +406,7 @@ void new_game() {
 
 void run_uci() {
   play.xboard_on = false;
+  play.games_unlimited = true;
   console.diagram_on = false;
   // The console's prompt is still open on its line; the GUI reads whole lines.
   std::printf("\n");
