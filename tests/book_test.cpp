@@ -591,20 +591,8 @@ TEST(BookBuilder, FixtureGames) {
       {"two copies: twenty positions twice", two, {"20"}, 20, "", 2, 20, {0, 0, 0, 20, 0}, 20},
       {"max ply 0 counts nothing", two, {"0"}, 0, "", 2, 0, {0, 0, 0, 0, 0}, 0},
       {"max ply 7", two, {"7"}, 7, "", 2, 7, {0, 0, 0, 7, 0}, 7},
-      {"moves without tags: no game counted, and the second game is read where "
-       "the first ended",
+      {"moves without tags: each game ends at its result",
        read_file(book_fixture("no_tags.pgn")),
-       {"20"},
-       20,
-       "",
-       0,
-       4,
-       {0, 0, 0, 0, 4},
-       0,
-       "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
-       "unreadable move.\n"},
-      {"numbers, results, marks and a comment with a variation in it ignored",
-       read_file(book_fixture("tokens.pgn")),
        {"20"},
        20,
        "",
@@ -612,6 +600,19 @@ TEST(BookBuilder, FixtureGames) {
        4,
        {0, 0, 0, 4, 0},
        4},
+      {"numbers, marks and a comment with a variation in it ignored; the results "
+       "in the first game end it, each after the first a game without moves, and "
+       "its 1e Nc6 a game of its own",
+       read_file(book_fixture("tokens.pgn")),
+       {"20"},
+       20,
+       "",
+       6,
+       4,
+       {0, 0, 0, 3, 1},
+       3,
+       "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
+       "unreadable move.\n"},
       {"an illegal move ends the counting of its game only",
        read_file(book_fixture("illegal.pgn")),
        {"20"},
@@ -641,6 +642,31 @@ TEST(BookBuilder, FixtureGames) {
     ASSERT_EQ(book.size(), 12u * c.records + 4) << c.what;
     EXPECT_EQ(book.substr(book.size() - 4), u32_bytes(c.records)) << c.what;
   }
+}
+
+TEST(BookBuilder, GamesSeparatedOnlyByTheirResults) {
+  // Two copies of 1. e4 e5 1-0 and 1. d4 d5 0-1 without tags: four
+  // positions seen twice, and 1. e4 e5 2. d4 is no line of the book.
+  ensure_keys_drawn();
+  std::vector<BookRecord> records;
+  for (const std::vector<const char*>& game :
+       {std::vector<const char*>{"e2e4", "e7e5"}, std::vector<const char*>{"d2d4", "d7d5"}}) {
+    setup_new_game();
+    for (const char* ply : game) {
+      ASSERT_TRUE(play_game_move(ply)) << ply;
+      records.push_back({full_key(), 2});
+    }
+  }
+  setup_new_game();
+  play.played_count = 0;
+  const std::string games = "1. e4 e5 1-0\n1. d4 d5 0-1\n";
+  const std::string dir = make_temp_dir();
+  const ProcessResult r = run_builder(dir, games + "\n" + games, {"20"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, build_header("games.pgn", 20) + build_footer(4, 4, 0, {0, 0, 0, 4, 0}, 4));
+  EXPECT_EQ(read_file(dir + "/grelm.obk"), book_bytes(in_home_order(records)));
+  fs::remove_all(dir);
 }
 
 TEST(BookBuilder, BookBytesAreTheRepeatedPositionsInHomeOrder) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -87,10 +88,9 @@ TEST(PgnReader, ItemsOfEachKindOfText) {
 // ---- Movetext as the builder reads it ----
 
 struct Replay {
-  HashKey key;      // the position reached
-  int32_t plies;    // moves replayed
   std::string out;  // what the reader printed
   PgnTally tally;
+  std::vector<BookRecord> counted;  // the builder's table, in slot order
 };
 
 Replay replay(const std::string& text) {
@@ -105,14 +105,15 @@ Replay replay(const std::string& text) {
   const bool table = book_alloc();
   if (table) book_read_pgn(file, 40, r.tally);
   r.out = testing::internal::GetCapturedStdout();
+  if (table)
+    for (uint32_t i = 0; i < BOOK_SLOTS; ++i)
+      if (book_builder.book_table[i].count != 0) r.counted.push_back(book_builder.book_table[i]);
   const std::string allocation =
       "\nBook Creation Memory Allocation:\n"
       "2097152 book hash entries * 12 bytes/entry = 24576 kb of RAM\n";
   if (r.out.compare(0, allocation.size(), allocation) == 0) r.out.erase(0, allocation.size());
   fclose(file);
   book_release();
-  r.key = pos.pos_key;
-  r.plies = pos.key_history_len;
   setup_new_game();
   return r;
 }
@@ -125,6 +126,36 @@ HashKey key_after(const std::vector<const char*>& moves) {
   setup_new_game();
   play.played_count = 0;
   return key;
+}
+
+using Counts = std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint32_t>>;
+
+// The positions a replay counted, with their counts, in key order.
+Counts counts_of(const Replay& r) {
+  Counts counts;
+  for (const BookRecord& rec : r.counted)
+    counts.push_back({{rec.key.low, rec.key.high}, rec.count});
+  std::sort(counts.begin(), counts.end());
+  return counts;
+}
+
+// Positions given as the moves that lead to them, with their counts.
+Counts counts_of(const std::vector<std::pair<std::vector<const char*>, uint32_t>>& positions) {
+  Counts counts;
+  for (const auto& [moves, count] : positions) {
+    const HashKey k = key_after(moves);
+    counts.push_back({{k.low, k.high}, count});
+  }
+  std::sort(counts.begin(), counts.end());
+  return counts;
+}
+
+// The positions after each ply of one game, counted once each.
+Counts counts_along(const std::vector<const char*>& moves) {
+  std::vector<std::pair<std::vector<const char*>, uint32_t>> positions;
+  for (size_t n = 1; n <= moves.size(); ++n)
+    positions.push_back({std::vector<const char*>(moves.begin(), moves.begin() + n), 1});
+  return counts_of(positions);
 }
 
 TEST(PgnMovetext, WordsThatAreMovesAndWordsThatAreNot) {
@@ -158,8 +189,7 @@ TEST(PgnMovetext, WordsThatAreMovesAndWordsThatAreNot) {
   };
   for (const Case& c : cases) {
     const Replay r = replay("[Event \"x\"]\n\n" + c.movetext + "\n");
-    EXPECT_TRUE(r.key == key_after(c.moves)) << c.what;
-    EXPECT_EQ(r.plies, static_cast<int32_t>(c.moves.size())) << c.what;
+    EXPECT_EQ(counts_of(r), counts_along(c.moves)) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.tally.games, 1u) << c.what;
   }
@@ -169,7 +199,7 @@ TEST(PgnMovetext, GamesPassedOverAndCutShort) {
   struct Case {
     const char* what;
     std::string pgn;
-    std::vector<const char*> moves;  // the position the last game reached
+    std::vector<const char*> moves;  // the moves counted, of the last game
     uint32_t games, set_up, cut_short;
   } cases[] = {
       {"a game set up from a FEN is not replayed",
@@ -213,10 +243,75 @@ TEST(PgnMovetext, GamesPassedOverAndCutShort) {
   };
   for (const Case& c : cases) {
     const Replay r = replay(c.pgn);
-    EXPECT_TRUE(r.key == key_after(c.moves)) << c.what;
+    EXPECT_EQ(counts_of(r), counts_along(c.moves)) << c.what;
     EXPECT_EQ(r.tally.games, c.games) << c.what;
     EXPECT_EQ(r.tally.set_up, c.set_up) << c.what;
     EXPECT_EQ(r.tally.cut_short, c.cut_short) << c.what;
+  }
+}
+
+TEST(PgnMovetext, AResultEndsItsGameWithOrWithoutTags) {
+  const char* fen_tag = "[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n";
+  struct Case {
+    const char* what;
+    std::string pgn;
+    // Each position counted, as the moves leading to it, with its count.
+    std::vector<std::pair<std::vector<const char*>, uint32_t>> counted;
+    uint32_t games, set_up, cut_short;
+    std::string out = "";
+  } cases[] = {
+      {"two games on two lines",
+       "1. e4 e5 1-0\n1. d4 d5 0-1\n",
+       {{{"e2e4"}, 1}, {{"e2e4", "e7e5"}, 1}, {{"d2d4"}, 1}, {{"d2d4", "d7d5"}, 1}},
+       2,
+       0,
+       0},
+      {"two games on one line, every result",
+       "e4 1/2-1/2 e4 * e4 0-1 e4 e5 1-0",
+       {{{"e2e4"}, 4}, {{"e2e4", "e7e5"}, 1}},
+       4,
+       0,
+       0},
+      {"a result alone is a game without moves", "* 1-0 1. e4 *", {{{"e2e4"}, 1}}, 3, 0, 0},
+      {"the game after one cut short is read",
+       "1. e4 e5 2. Ke3 Nc6 1-0 1. d4 *",
+       {{{"e2e4"}, 1}, {{"e2e4", "e7e5"}, 1}, {{"d2d4"}, 1}},
+       2,
+       0,
+       1},
+      {"the game after a set-up one is read from the initial position",
+       std::string(fen_tag) + "1. Kb2 * 1. d4 *",
+       {{{"d2d4"}, 1}},
+       2,
+       1,
+       0},
+      {"words between games begin none",
+       "1. e4 1-0 foo 1. d4 0-1",
+       {{{"e2e4"}, 1}, {{"d2d4"}, 1}},
+       2,
+       0,
+       0,
+       "Unexpected input: foo\n"},
+      {"tags end a game that has no result",
+       "1. e4 e5\n[Event \"b\"]\n\n1. d4 *",
+       {{{"e2e4"}, 1}, {{"e2e4", "e7e5"}, 1}, {{"d2d4"}, 1}},
+       2,
+       0,
+       0},
+      {"tagged games count once each",
+       "[Event \"a\"]\n\n1. e4 *\n\n[Event \"b\"]\n\n1. e4 1-0\n",
+       {{{"e2e4"}, 2}},
+       2,
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    const Replay r = replay(c.pgn);
+    EXPECT_EQ(counts_of(r), counts_of(c.counted)) << c.what;
+    EXPECT_EQ(r.tally.games, c.games) << c.what;
+    EXPECT_EQ(r.tally.set_up, c.set_up) << c.what;
+    EXPECT_EQ(r.tally.cut_short, c.cut_short) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
   }
 }
 

@@ -508,11 +508,14 @@ TEST(Uci, PositionsAndSearches) {
     if (!c.contains.empty()) {
       EXPECT_NE(r.out.find(c.contains), std::string::npos) << r.out;
     }
-    for (const std::string& line : lines_starting(r.out, "info depth"))
+    // A root without moves is said as stockfish says it, with no search.
+    for (const std::string& line : lines_starting(r.out, "info depth")) {
+      if (line == "info depth 0 score cp 0" || line == "info depth 0 score mate 0") continue;
       EXPECT_TRUE(std::regex_match(
           line, std::regex(R"(info depth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ )"
                            R"(nps \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)*)")))
           << line;
+    }
   }
   // Black's reply after e2e4: its move starts on rank 7 or 8 (or a knight's).
   const ProcessResult black = run_session(

@@ -21,7 +21,9 @@ BookBuilder book_builder;
 
 namespace {
 
-enum class Section { start, tags, moves };
+// Where the reader stands: between games (at the start, or after a result),
+// in a game's tags, or in its movetext.
+enum class Section { between, tags, moves };
 
 void add_capped(uint32_t& counter) {
   if (counter != BOOK_COUNT_MAX) ++counter;
@@ -93,7 +95,13 @@ void book_progress(uint32_t games) {
 namespace {
 
 // What a movetext word is, once move numbers and annotations are seen through.
-enum class WordKind { move, ignored, unexpected };
+enum class WordKind { move, number, result, ignored, unexpected };
+
+// A game's termination marker.
+bool is_result(const char* word) {
+  return strcmp(word, "1-0") == 0 || strcmp(word, "0-1") == 0 || strcmp(word, "1/2-1/2") == 0 ||
+         strcmp(word, "*") == 0;
+}
 
 // Length of a move number at the start of word ("12." or "3..."), 0 if none.
 size_t move_number_length(const char* word) {
@@ -144,7 +152,8 @@ WordKind classify_word(const char* word, bool overlong, char* buffer, const char
     }
     // A bare move number, the commonest word after moves, takes the short way.
     const size_t number = move_number_length(word);
-    if (number != 0 && word[number] == '\0') return WordKind::ignored;
+    if (number != 0 && word[number] == '\0') return WordKind::number;
+    if (is_result(word)) return WordKind::result;
     if (move_inside(word, buffer)) {
       move_text = buffer;
       return WordKind::move;
@@ -152,8 +161,7 @@ WordKind classify_word(const char* word, bool overlong, char* buffer, const char
     if (is_annotation(word) || is_nag(word)) return WordKind::ignored;
   }
   if (pgn_number(word)) return WordKind::ignored;
-  if (!overlong && (strcmp(word, "ep") == 0 || strcmp(word, "e.p.") == 0 || strcmp(word, "*") == 0))
-    return WordKind::ignored;
+  if (!overlong && (strcmp(word, "ep") == 0 || strcmp(word, "e.p.") == 0)) return WordKind::ignored;
   return WordKind::unexpected;
 }
 
@@ -181,7 +189,13 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
   const char* move_text = nullptr;
   bool recording = true;  // the moves of this game are still replayed
   bool set_up = false;    // this game's tags set up another position
-  Section section = Section::start;
+  Section section = Section::between;
+  // A game begins at its first tag, or without tags at its first move, move
+  // number or result, and ends at its result or at the next game's tags.
+  auto begin_game = [&tally]() {
+    ++tally.games;
+    book_progress(tally.games);
+  };
   for (;;) {
     if (tally.games == BOOK_COUNT_MAX) return PgnOutcome::game_limit;
     const PgnItem item = reader.next();
@@ -189,8 +203,7 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
 
     if (item == PgnItem::tag) {
       if (section != Section::tags) {
-        ++tally.games;
-        book_progress(tally.games);
+        begin_game();
         if (section == Section::moves) {
           setup_new_game();
           recording = true;
@@ -206,9 +219,15 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
       continue;
     }
 
-    section = Section::moves;
     const char* word = reader.word();
-    switch (classify_word(word, reader.word_overlong(), buffer, move_text)) {
+    const WordKind kind = classify_word(word, reader.word_overlong(), buffer, move_text);
+    if (kind == WordKind::move || kind == WordKind::number || kind == WordKind::result) {
+      if (section == Section::between) begin_game();
+      section = Section::moves;
+    } else if (section == Section::tags) {
+      section = Section::moves;
+    }
+    switch (kind) {
       case WordKind::move: {
         if (!recording) break;
         Move move[1] = {read_san(move_text)};
@@ -228,6 +247,14 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
           book_add();
         break;
       }
+      case WordKind::result:
+        // The next game starts from the initial position, tags or none.
+        setup_new_game();
+        recording = true;
+        set_up = false;
+        section = Section::between;
+        break;
+      case WordKind::number:
       case WordKind::ignored:
         break;
       case WordKind::unexpected:
