@@ -127,7 +127,7 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
       legal += legal_before_move(m, king, false);
     }
     // Castling, as the generator gives it, tested as the move itself.
-    if (c == CASTLINGS[king_side_castle(side)].king_from && pos.touches[c] == 0) {
+    if (c == pos.castlings[king_side_castle(side)].king_from && pos.touches[c] == 0) {
       Move castles[2];
       int32_t n = 0;
       generate_castlings(castles, n, side);
