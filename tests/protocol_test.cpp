@@ -33,7 +33,7 @@ const std::string NO_BOOK = "Couldn't open book file grelm.obk!\nProceeding with
 const std::string FEATURES =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
     "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
-    "setscore=0 variants=\"normal\" myname=\"Grelm 1.5\"\n"
+    "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm 1.5\"\n"
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
@@ -429,6 +429,7 @@ const std::string UCI_IDENTITY =
     "option name BookFile type string default grelm.obk\n"
     "option name Clear Hash type button\n"
     "option name Style type combo default classic var classic var strong\n"
+    "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
 TEST(Uci, IdentityOptionsAndBadInput) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/perft.h"
 #include "board/position.h"
 #include "book/book.h"
@@ -82,6 +83,23 @@ void cmd_new() {
   if (!play.xboard_on) std::printf("New game.\n");
 }
 
+// "chess960 N": a new game from Chess960 start position N (0..959, 518 the
+// standard one), as "new" begins one.
+void cmd_chess960(const char* args) {
+  char* end = nullptr;
+  const long n = args != nullptr ? std::strtol(args, &end, 10) : -1;
+  char fen[FEN_CAPACITY];
+  if (args == nullptr || end == args || *end != '\0' || !chess960_start_fen(n, fen)) {
+    std::printf("Usage: chess960 N, where N is a start position from 0 to 959.\n");
+    return;
+  }
+  start_new_game();
+  tt_clear();
+  read_fen(fen, true);
+  mark_game_start();
+  if (!play.xboard_on) std::printf("New Chess960 game from start position %ld.\n", n);
+}
+
 void unimplemented() { std::printf("Unimplemented command.\n"); }
 
 // Runs the first command of the table that matches the lower-cased line;
@@ -95,6 +113,8 @@ bool run_command(const char* text) {
     cmd_perft(text);
   } else if (is("new")) {
     cmd_new();
+  } else if (is("chess960") || starts_with(text, "chess960 ")) {
+    cmd_chess960(argument_at(text, 10));
   } else if (is("xboard")) {
     cmd_xboard();
   } else if (is("nodes")) {

@@ -49,9 +49,16 @@ std::string counter_in_range(const std::string& field, long low, long high, long
 
 // The castling letters K, Q, k, q once each; the files of the rooks'
 // home squares (H, A, h, a) stand for them too. Anything else is dropped.
-std::string castling_letters(const std::string& field) {
+// In Chess960 every rook file (A to H, a to h) names a castling of its own.
+std::string castling_letters(const std::string& field, bool chess960) {
   std::string rights;
   for (char c : field) {
+    if (chess960) {
+      const bool file = (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
+      if ((file || std::strchr("KQkq", c) != nullptr) && rights.find(c) == std::string::npos)
+        rights += c;
+      continue;
+    }
     if (c == 'H') c = 'K';
     if (c == 'A') c = 'Q';
     if (c == 'h') c = 'k';
@@ -66,14 +73,14 @@ constexpr long FEN_MAX_MOVE = 99999;  // and full-move number
 
 }  // namespace
 
-FenResult read_playable_fen(const char* fen) {
+FenResult read_playable_fen(const char* fen, bool chess960) {
   std::istringstream in(fen == nullptr ? "" : fen);
   std::vector<std::string> fields;
   std::string field;
   while (in >> field) fields.push_back(field);
   // The board and the side to move are the position; the rest may be fixed.
-  if (fields.size() < 2 || fields.size() > 6) return read_fen(fen);
-  const std::string castling = fields.size() > 2 ? castling_letters(fields[2]) : "-";
+  if (fields.size() < 2 || fields.size() > 6) return read_fen(fen, chess960);
+  const std::string castling = fields.size() > 2 ? castling_letters(fields[2], chess960) : "-";
   const std::string quiet =
       fields.size() > 4 ? counter_in_range(fields[4], 0, FEN_MAX_QUIET, 0) : "0";
   const std::string moves =
@@ -81,7 +88,7 @@ FenResult read_playable_fen(const char* fen) {
   const std::string head = fields[0] + " " + fields[1] + " " + castling + " ";
   const std::string tail = " " + quiet + " " + moves;
   const std::string ep = fields.size() > 3 ? fields[3] : "-";
-  const FenResult r = read_fen((head + ep + tail).c_str());
+  const FenResult r = read_fen((head + ep + tail).c_str(), chess960);
   if (r.ok() || std::strcmp(r.error, "bad en-passant field") != 0) return r;
-  return read_fen((head + "-" + tail).c_str());
+  return read_fen((head + "-" + tail).c_str(), chess960);
 }
