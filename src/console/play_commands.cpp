@@ -18,6 +18,7 @@
 #include "hash/repetition.h"
 #include "hash/zobrist.h"
 #include "search/clock.h"
+#include "search/engine.h"
 #include "search/search.h"
 
 namespace {
@@ -145,7 +146,7 @@ void engine_turn() {
   play.cpu_start = cpu_now();
   PlayReport console_report;
   SearchReport& report = play.xboard_on && play.protocol >= 2 ? xboard_report() : console_report;
-  const Move move = choose_move(report, play_limits());
+  const Move move = engine_choose_move(report, play_limits());
   play.cpu_end = cpu_now();
 
   // game_result is left as the search set it, so a result stays announced
@@ -320,10 +321,12 @@ void cmd_style(const char* args) {
     if (!play.xboard_on) std::printf("Style: %s\n", style_name(search_style));
     return;
   }
-  if (!style_from_name(args, search_style)) {
+  SearchStyle style = search_style;
+  if (!style_from_name(args, style)) {
     std::fprintf(stderr, "Unknown style %s (classic or strong)\n", args);
     return;
   }
+  engine_set_style(style);
   if (console.command_depth == 0 && !play.xboard_on)
     std::printf("Style is now %s.\n", style_name(search_style));
 }

@@ -26,6 +26,7 @@
 #include "grelm_version.h"
 #include "hash/tt.h"
 #include "search/clock.h"
+#include "search/engine.h"
 #include "search/search.h"
 
 namespace {
@@ -126,12 +127,12 @@ void set_option(const std::string& line) {
     else
       std::snprintf(console.book_path, PATH_CAPACITY, "%s", value.c_str());
   } else if (name == "clear hash") {
-    tt_clear();
+    engine_clear();
   } else if (name == "style") {
     if (value == "classic")
-      search_style = SearchStyle::CLASSIC;
+      engine_set_style(SearchStyle::CLASSIC);
     else if (value == "strong")
-      search_style = SearchStyle::STRONG;
+      engine_set_style(SearchStyle::STRONG);
     else
       std::printf("info string Style must be classic or strong\n");
   } else if (name == "uci_chess960") {
@@ -394,7 +395,7 @@ void go(const std::vector<std::string>& words) {
     // Nothing to search: the score of the end, as stockfish gives it.
     std::printf("info depth 0 score %s\n", mover_in_check() ? "mate 0" : "cp 0");
   } else {
-    best = choose_move(report, limits);
+    best = engine_choose_move(report, limits);
     // The search gives no move for a position it scores as drawn by
     // repetition or the fifty-move rule; under UCI the front end judges
     // draws, so the move comes from a search that does not claim them.
@@ -402,7 +403,7 @@ void go(const std::vector<std::string>& words) {
       const int32_t quiet = pos.quiet_plies;
       pos.quiet_plies = 0;
       limits.use_book = false;
-      best = choose_move(report, limits);
+      best = engine_choose_move(report, limits);
       pos.quiet_plies = quiet;
     }
     if (!move_is_set(best)) best = first_legal_move();
@@ -419,7 +420,7 @@ void new_game() {
   setup_new_game();
   play.no_position = false;
   play.played_count = 0;
-  tt_clear();
+  engine_new_game();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "console/play.h"
 #include "grelm_version.h"
 #include "search/clock.h"
+#include "search/engine.h"
 #include "search/search.h"
 
 namespace {
@@ -223,8 +224,8 @@ void set_memory(const char* args) {
 }
 
 void set_option(const char* args) {
-  if (std::strcmp(args, "Style=classic") == 0) search_style = SearchStyle::CLASSIC;
-  if (std::strcmp(args, "Style=strong") == 0) search_style = SearchStyle::STRONG;
+  if (std::strcmp(args, "Style=classic") == 0) engine_set_style(SearchStyle::CLASSIC);
+  if (std::strcmp(args, "Style=strong") == 0) engine_set_style(SearchStyle::STRONG);
 }
 
 // The engine's turn under protocol 2.
@@ -396,7 +397,7 @@ bool xboard_analysis_pass() {
   limits.use_clock = false;
   limits.use_book = false;
   AnalysisReport report;
-  choose_move(report, limits);
+  engine_choose_move(report, limits);
   pos.game_result = result;
   return true;
 }
