@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "console/engine_options.h"
 #include "engine_process.h"
+#include "process.h"
 
 namespace {
 
@@ -98,6 +100,34 @@ TEST(EngineInterface, TheHashSizeIsOneBudget) {
   ASSERT_GT(small, 0);
   ASSERT_GT(large, 0);
   EXPECT_LT(large - small, (64 + 16) * 1024L) << small << " kB and " << large << " kB";
+}
+
+// ---------------------------------------------------------------------------
+// The options, declared once.
+
+TEST(EngineOptions, TheManualListsEveryOption) {
+  const std::string manual = read_file(std::string(GRELM_SOURCE_DIR) + "/doc/grelm.6.in");
+  ASSERT_FALSE(manual.empty());
+  for (const EngineOption& option : ENGINE_OPTIONS)
+    EXPECT_NE(manual.find(option.name), std::string::npos) << option.name;
+}
+
+TEST(EngineOptions, XboardRefusesBadValuesAndUnknownNames) {
+  const std::string dir = make_temp_dir();
+  const ProcessResult r =
+      run_process(GRELM_BINARY, {},
+                  "xboard\nprotover 2\noption Style=turbo\noption Foo=1\noption Hash=3\n"
+                  "option Style=strong\nprotover 2\nquit\n",
+                  dir);
+  const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
+  // Hash is xboard's memory command, not an option of its own.
+  EXPECT_EQ(out,
+            "Error (Style must be classic or strong): Style=turbo\n"
+            "Error (unknown option): Foo=1\n"
+            "Error (unknown option): Hash=3\n" +
+                r.out.substr(r.out.find("feature ping=1"),
+                             r.out.find("feature option") - r.out.find("feature ping=1")) +
+                "feature option=\"Style -combo classic /// *strong\"\nfeature done=1\n");
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "console/book_use.h"
 #include "console/console.h"
+#include "console/engine_options.h"
 #include "console/listing.h"
 #include "console/play.h"
 #include "console/xboard.h"
@@ -321,12 +323,11 @@ void cmd_style(const char* args) {
     if (!play.xboard_on) std::printf("Style: %s\n", style_name(search_style));
     return;
   }
-  SearchStyle style = search_style;
-  if (!style_from_name(args, style)) {
+  std::string why;
+  if (!find_engine_option("Style")->set(args, why)) {
     std::fprintf(stderr, "Unknown style %s (classic or strong)\n", args);
     return;
   }
-  engine_set_style(style);
   if (console.command_depth == 0 && !play.xboard_on)
     std::printf("Style is now %s.\n", style_name(search_style));
 }

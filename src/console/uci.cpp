@@ -20,6 +20,7 @@
 #include "board/position.h"
 #include "console/book_use.h"
 #include "console/console.h"
+#include "console/engine_options.h"
 #include "console/input.h"
 #include "console/options.h"
 #include "console/play.h"
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr int UCI_LINE_CAPACITY = 1 << 16;  // a "position" line of a long game
-constexpr int MAX_HASH_MB = 4096;
 constexpr int64_t MILLIS_PER_CENTI = 10;
 constexpr int32_t MOVETIME_MARGIN = 2;   // centiseconds a fixed move time keeps for its overhead
 constexpr int DEEP_SHOWN_ITERATION = 5;  // new best moves within an iteration from this depth on
@@ -76,11 +76,8 @@ int32_t to_centis(int64_t millis) {
 void print_identity() {
   std::printf("id name Grelm %s\n", GRELM_VERSION);
   std::printf("id author The Grelm developers\n");
-  std::printf("option name Hash type spin default 8 min 1 max %d\n", MAX_HASH_MB);
-  std::printf("option name OwnBook type check default true\n");
-  std::printf("option name BookFile type string default grelm.obk\n");
-  std::printf("option name Clear Hash type button\n");
-  std::printf("option name Style type combo default classic var classic var strong\n");
+  for (const EngineOption& option : ENGINE_OPTIONS)
+    std::printf("%s\n", uci_option_line(option).c_str());
   std::printf("option name UCI_Chess960 type check default false\n");
   std::printf("uciok\n");
 }
@@ -99,43 +96,13 @@ void set_option(const std::string& line) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
   while (!value.empty() && value.back() == ' ') value.pop_back();
   while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lowered = name;
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 
-  if (name == "hash") {
-    int64_t mb = 0;
-    if (!read_long(value, mb) || mb < 1 || mb > MAX_HASH_MB) {
-      std::printf("info string Hash must be 1 to %d\n", MAX_HASH_MB);
-      return;
-    }
-    if (resize_table(static_cast<int32_t>(mb))) return;
-    std::printf("info string Not enough memory for %ld MB\n", static_cast<long>(mb));
-  } else if (name == "ownbook") {
-    if (value == "true")
-      play.book_enabled = true;
-    else if (value == "false")
-      play.book_enabled = false;
-    else
-      std::printf("info string OwnBook must be true or false\n");
-  } else if (name == "bookfile") {
-    if (value.empty() || value.size() >= PATH_CAPACITY) {
-      std::printf("info string BookFile must be 1 to %d characters\n", PATH_CAPACITY - 1);
-      return;
-    }
-    // The default name, which front ends send back, means the default book.
-    if (value == "grelm.obk")
-      find_default_book();
-    else
-      std::snprintf(console.book_path, PATH_CAPACITY, "%s", value.c_str());
-  } else if (name == "clear hash") {
-    engine_clear();
-  } else if (name == "style") {
-    if (value == "classic")
-      engine_set_style(SearchStyle::CLASSIC);
-    else if (value == "strong")
-      engine_set_style(SearchStyle::STRONG);
-    else
-      std::printf("info string Style must be classic or strong\n");
-  } else if (name == "uci_chess960") {
+  if (const EngineOption* option = find_engine_option(name)) {
+    std::string why;
+    if (!option->set(value, why)) std::printf("info string %s\n", why.c_str());
+  } else if (lowered == "uci_chess960") {
     // Castling moves are then written as the king taking its own rook.
     if (value == "true")
       uci.chess960 = true;

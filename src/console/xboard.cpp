@@ -15,6 +15,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "console/console.h"
+#include "console/engine_options.h"
 #include "console/input.h"
 #include "console/play.h"
 #include "grelm_version.h"
@@ -84,9 +85,8 @@ void print_features() {
       "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
       "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
       "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm " GRELM_VERSION "\"\n");
-  std::printf("feature option=\"Style -combo %s/// %s\"\n",
-              search_style == SearchStyle::STRONG ? "classic " : "*classic ",
-              search_style == SearchStyle::STRONG ? "*strong" : "strong");
+  for (const EngineOption& option : ENGINE_OPTIONS)
+    if (option.on_xboard) std::printf("%s\n", xboard_option_line(option).c_str());
   std::printf("feature done=1\n");
 }
 
@@ -223,9 +223,19 @@ void set_memory(const char* args) {
   std::printf("tellusererror Not enough memory for %ld MB\n", megabytes);
 }
 
+// "option NAME=VALUE" (a button: "option NAME"). A bad value or an unknown
+// name gets an error line and changes nothing.
 void set_option(const char* args) {
-  if (std::strcmp(args, "Style=classic") == 0) engine_set_style(SearchStyle::CLASSIC);
-  if (std::strcmp(args, "Style=strong") == 0) engine_set_style(SearchStyle::STRONG);
+  const char* equals = std::strchr(args, '=');
+  const std::string name = equals == nullptr ? args : std::string(args, equals);
+  const EngineOption* option = find_engine_option(name);
+  if (option == nullptr || !option->on_xboard) {
+    std::printf("Error (unknown option): %s\n", args);
+    return;
+  }
+  std::string why;
+  if (!option->set(equals == nullptr ? "" : equals + 1, why))
+    std::printf("Error (%s): %s\n", why.c_str(), args);
 }
 
 // The engine's turn under protocol 2.
