@@ -19,7 +19,9 @@
 #include "hash/tt.h"
 #include "process.h"
 #include "search/clock.h"
+#include "search/ordering.h"
 #include "search/search.h"
+#include "search/strong/searcher.h"
 #include "search/strong/see.h"
 #include "search/strong/strong.h"
 #include "search/strong/time.h"
@@ -61,8 +63,8 @@ TEST_P(StrongSignatureTest, FixedDepthGivesFixedResult) {
   const Position before = pos;
   const Move best = strong_search_fixed_depth(s.depth);
   EXPECT_EQ(move_text(best), s.best);
-  EXPECT_EQ(search.root_score, s.score);
-  EXPECT_EQ(search.nodes_searched, s.nodes);
+  EXPECT_EQ(strong_result().score, s.score);
+  EXPECT_EQ(strong_result().nodes, s.nodes);
   EXPECT_EQ(pos.game_result, s.result);
   // The search takes back every move it makes.
   EXPECT_EQ(std::memcmp(pos.cells, before.cells, sizeof pos.cells), 0);
@@ -103,12 +105,66 @@ TEST(StrongSearchTest, ResetMakesSearchesRepeatable) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   fresh_strong(fen);
   const Move first = strong_search_fixed_depth(9);
-  const int32_t nodes = search.nodes_searched;
+  const int64_t nodes = strong_result().nodes;
   fresh_strong(fen);
   EXPECT_EQ(move_text(strong_search_fixed_depth(9)), move_text(first));
-  EXPECT_EQ(search.nodes_searched, nodes);
+  EXPECT_EQ(strong_result().nodes, nodes);
   strong_search_fixed_depth(9);
-  EXPECT_LT(search.nodes_searched, nodes);
+  EXPECT_LT(strong_result().nodes, nodes);
+}
+
+// The strong search keeps its counts, score and variation in its own
+// searcher: the classic search's record of its last search is untouched.
+TEST(StrongSearchTest, WritesNothingOfTheClassicSearch) {
+  fresh_strong(START);
+  search.iteration = 7;
+  search.nodes_searched = 1234;
+  search.qnodes_searched = 56;
+  search.root_score = -78;
+  search.phase_at_root = 9;
+  search.report = nullptr;
+  tables.pv_length[1] = 3;
+  tables.pv_table[1][1] = NULL_MOVE;
+  strong_search_fixed_depth(6);
+  EXPECT_EQ(search.iteration, 7);
+  EXPECT_EQ(search.nodes_searched, 1234);
+  EXPECT_EQ(search.qnodes_searched, 56);
+  EXPECT_EQ(search.root_score, -78);
+  EXPECT_EQ(search.phase_at_root, 9);
+  EXPECT_EQ(search.report, nullptr);
+  EXPECT_EQ(tables.pv_length[1], 3);
+  EXPECT_FALSE(move_is_set(tables.pv_table[1][1]));
+  EXPECT_GT(strong_result().nodes, 0);
+  EXPECT_EQ(strong_result().depth, 6);
+}
+
+// The default table: released, it comes back at the next search; resized,
+// it keeps the new size; a size that cannot be had changes nothing. The
+// search finds the same move at every size.
+TEST(StrongSearchTest, DefaultTableResizedAndReleased) {
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  fresh_strong(fen);
+  const std::string best = move_text(strong_search_fixed_depth(7));
+  const strong::Table& table = *strong::default_searcher().table;
+  EXPECT_EQ(table.bucket_count(), 131072u);
+  strong_release();
+  EXPECT_FALSE(table.allocated());
+  EXPECT_EQ(move_text(strong_search_fixed_depth(7)), best);
+  EXPECT_EQ(table.bucket_count(), 131072u);
+  ASSERT_TRUE(strong_resize(1));
+  EXPECT_EQ(table.bucket_count(), 16384u);
+  EXPECT_FALSE(strong_resize(-1));
+  // The -hash setting no longer sizes it once it was resized.
+  tt.tt_megabytes = 4;
+  strong_reset();
+  EXPECT_EQ(move_text(strong_search_fixed_depth(7)), best);
+  EXPECT_EQ(table.bucket_count(), 16384u);
+  strong_release();
+  EXPECT_EQ(move_text(strong_search_fixed_depth(7)), best);
+  EXPECT_EQ(table.bucket_count(), 16384u);
+  // Back to the default size for the tests that follow.
+  ASSERT_TRUE(strong_resize(0));
+  tt.tt_megabytes = 0;
 }
 
 // ---------------------------------------------------------------------------
