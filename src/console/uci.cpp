@@ -282,7 +282,7 @@ void go(const std::vector<std::string>& words) {
   if (movetime >= 0) {
     limits.budget = fixed_time_budget(to_centis(movetime), MOVETIME_MARGIN);
   }
-  if (depth > 0) limits.depth = depth > MAX_ITERATION ? MAX_ITERATION : static_cast<int>(depth);
+  if (depth > 0) limits.depth = depth > MAX_SEARCH_PLY ? MAX_SEARCH_PLY : static_cast<int>(depth);
   uci.node_limit = nodes > 0 ? nodes : 0;
   limits.use_clock = timed && !infinite;
   if (!limits.use_clock) limits.use_book = !infinite && depth == 0 && nodes == 0;

@@ -52,6 +52,15 @@ void report_iteration(Searcher& s, int depth, int score) {
   s.report->thinking(line);
 }
 
+// The first legal move of the position in the order of generation.
+Move first_legal_move() {
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (int i = 0; i < list.count; ++i)
+    if (try_move(list.moves, i)) return list.moves[i];
+  return NULL_MOVE;
+}
+
 // Ages what the last search learnt about quiet moves, and forgets its killers.
 void new_search_tables(Searcher& s) {
   for (auto& side : s.history)
@@ -69,7 +78,7 @@ void new_search_tables(Searcher& s) {
 Move iterate(Searcher& s, int max_depth) {
   const bool timed = s.timed;
   s.stop = false;
-  s.check_countdown = 1;
+  s.check_countdown = CLOCK_INTERVAL;
   s.nodes = 0;
   s.qnodes = 0;
   s.root_score = 0;
@@ -136,6 +145,8 @@ Move iterate(Searcher& s, int max_depth) {
         best = s.iteration_best;
         score = s.iteration_score;
       }
+      // Stopped before any root move was searched: any legal move beats none.
+      if (!move_is_set(best)) best = first_legal_move();
       break;
     }
 
@@ -152,6 +163,8 @@ Move iterate(Searcher& s, int max_depth) {
     if ((score >= MATE_FOUND_SCORE || score <= -MATE_FOUND_SCORE) &&
         depth > 2 * (SCORE_INF - std::abs(score)))
       break;
+    // A fixed time for the move is spent whole: the clock stops the search.
+    if (s.fixed_time) continue;
     int share = START_SHARE_STEADY;
     if (depth > 1 && previous_score - score > SCORE_FALL)
       share = START_SHARE_FALLING;
@@ -210,8 +223,7 @@ void Searcher::clear() {
 }
 
 Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) {
-  // The classic depth limit by default means none for the strong style.
-  int depth = limits.depth >= MAX_ITERATION ? MAX_DEPTH : limits.depth;
+  int depth = limits.depth;
   if (depth < 1) depth = 1;
   if (depth > MAX_DEPTH) depth = MAX_DEPTH;
   s.timed = limits.use_clock;

@@ -27,8 +27,7 @@ namespace strong {
 
 namespace {
 
-constexpr int32_t CLOCK_INTERVAL = 1024;  // nodes between two looks at the clock
-constexpr int TRIED_CAPACITY = 64;        // quiet moves remembered for the history penalty
+constexpr int TRIED_CAPACITY = 64;  // quiet moves remembered for the history penalty
 
 // Pruning near the leaves; depths are remaining plies.
 constexpr int RAZOR_DEPTH = 3;
@@ -63,11 +62,10 @@ constexpr int late_move_limit(bool improving, int depth) {
   return (3 + depth * depth) / (improving ? 1 : 2);
 }
 
-// Looks at the clock, then asks whoever started the search. The first
-// iteration always completes, so that there is a move to play.
+// Looks at the clock, then asks whoever started the search. From the first
+// iteration on: a position with many pieces may take long over any of them.
 void poll_clock(Searcher& s) {
   s.check_countdown = CLOCK_INTERVAL;
-  if (s.depth <= 1) return;
   if (s.timed && centis_between(rtime(), s.start) >= s.limits.hard)
     s.stop = true;
   else if (s.report != nullptr && s.report->stop_requested())

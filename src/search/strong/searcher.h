@@ -44,6 +44,9 @@ static_assert(sizeof(EvalSlot) == 8 && EVAL_CACHE_BITS == 16, "a slot keeps key.
 constexpr int PAWN_CACHE_BITS = 10;
 
 constexpr int32_t HISTORY_MAX = 16384;
+// Nodes between two looks at the clock and the report's stop test: a
+// first iteration of an ordinary position ends before the first look.
+constexpr int32_t CLOCK_INTERVAL = 1024;
 constexpr int32_t NO_EVAL = -2000000;
 
 struct Searcher {
