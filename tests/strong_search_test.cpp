@@ -330,6 +330,28 @@ TEST(StrongLimitsTest, ResetGivesTheSearchOfAFreshProcess) {
   EXPECT_EQ(again.nodes, first.nodes);
 }
 
+// Inside the tree, more than a hundred quiet plies are a draw: a quiet mate
+// that would be the hundred-and-first is none, and a pawn move, which
+// starts the count again, keeps the extra rook.
+TEST(StrongSearchTest, FiftyMoveRuleHoldsInTheTree) {
+  struct Case {
+    const char* fen;
+    bool mates;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 99 80", true},
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 100 80", false},
+  };
+  for (const Case& c : cases) {
+    fresh_strong(c.fen);
+    const Move best = strong_search_fixed_depth(4);
+    EXPECT_EQ(move_text(best) == "d1d8", c.mates) << c.fen << " " << move_text(best);
+    EXPECT_EQ(strong_result().score >= MATE_FOUND_SCORE, c.mates) << c.fen;
+    if (!c.mates) {
+      EXPECT_GT(strong_result().score, 300) << c.fen;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Static exchange evaluation.
 
@@ -463,6 +485,31 @@ TEST(StrongTimeTest, LimitsForEveryKindOfControl) {
     if (c.in.engine_clock > 0) {
       EXPECT_LT(l.hard, c.in.engine_clock) << c.name;
     }
+  }
+}
+
+// After an iteration the next starts only while little of the target is
+// gone: under half of it with a steady best move, more when the move just
+// changed, beyond it when the score fell.
+TEST(StrongTimeTest, NewIterationWhileTheTargetAllows) {
+  struct Case {
+    int elapsed;
+    int target;
+    bool changed;
+    bool fell;
+    bool starts;
+  } cases[] = {
+      {0, 200, false, false, true},   {88, 200, false, false, true},
+      {90, 200, false, false, false}, {150, 200, false, false, false},
+      {178, 200, true, false, true},  {180, 200, true, false, false},
+      {218, 200, false, true, true},  {220, 200, false, true, false},
+      {218, 200, true, true, true},  // a fall counts before a change
+      {0, 0, false, false, false},   // no time at all: one iteration only
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(strong::may_start_iteration(c.elapsed, c.target, c.changed, c.fell), c.starts)
+        << c.elapsed << " of " << c.target << (c.changed ? " changed" : "")
+        << (c.fell ? " fell" : "");
   }
 }
 

@@ -30,12 +30,7 @@ namespace {
 
 constexpr int ASPIRATION_DEPTH = 5;  // shallower iterations search the full window
 constexpr int ASPIRATION_WINDOW = 25;
-// Share of the target, in per cent, after which no new iteration starts,
-// when the best move is steady, when it just changed, and when the score fell.
-constexpr int START_SHARE_STEADY = 45;
-constexpr int START_SHARE_CHANGED = 90;
-constexpr int START_SHARE_FALLING = 110;
-constexpr int SCORE_FALL = 30;
+constexpr int SCORE_FALL = 30;  // a fall this large earns the iteration more time
 
 // A finished iteration goes to the report: the variation from the root.
 void report_iteration(Searcher& s, int depth, int score) {
@@ -165,13 +160,10 @@ Move iterate(Searcher& s, int max_depth) {
       break;
     // A fixed time for the move is spent whole: the clock stops the search.
     if (s.fixed_time) continue;
-    int share = START_SHARE_STEADY;
-    if (depth > 1 && previous_score - score > SCORE_FALL)
-      share = START_SHARE_FALLING;
-    else if (depth > 1 && !moves_match(previous, best))
-      share = START_SHARE_CHANGED;
-    const int elapsed = centis_between(rtime(), s.start);
-    if (int64_t{elapsed} * 100 >= int64_t{s.limits.target} * share) break;
+    const bool fell = depth > 1 && previous_score - score > SCORE_FALL;
+    const bool changed = depth > 1 && !moves_match(previous, best);
+    if (!may_start_iteration(centis_between(rtime(), s.start), s.limits.target, changed, fell))
+      break;
   }
 
   s.root_score = score;

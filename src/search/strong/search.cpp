@@ -190,6 +190,8 @@ inline void record_line(Searcher& s, int ply, const Move& m) {
 
 }  // namespace
 
+int static_evaluation(Searcher& s) { return static_eval(s); }
+
 int qsearch(Searcher& s, int alpha, int beta, bool in_check) {
   const int ply = pos.cur_ply;
   ++s.nodes;

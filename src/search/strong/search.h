@@ -16,4 +16,9 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
 // (never at the first ply below the horizon: the search extends checks).
 int qsearch(Searcher& s, int alpha, int beta, bool in_check);
 
+// The evaluation the search uses, from the side to move's view: the
+// classic evaluation with its pawns' part from s's pawn cache, plus the
+// strong terms, kept in s's evaluation cache.
+int static_evaluation(Searcher& s);
+
 }  // namespace strong
