@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "search/report.h"
@@ -29,10 +30,17 @@ struct PlayState {
   Move played_moves[GAME_RECORD_CAPACITY] = {};  // the game record, as generated
   int32_t played_count = 0;                      // entries of played_moves in use
   bool record_full_noted = false;                // the full game record has been reported on stderr
-  int32_t protocol = 1;         // xboard protocol version; 2 and above after "protover"
-  int32_t depth_limit = 0;      // iterations at most for the engine's moves (sd); 0: no limit
-  int32_t move_time = -1;       // centiseconds for every engine move (st); -1: the clocks
-  bool too_long_noted = false;  // the end of a game at the move limit has been announced
+  int32_t protocol = 1;              // xboard protocol version; 2 and above after "protover"
+  int32_t depth_limit = 0;           // iterations at most for the engine's moves (sd); 0: no limit
+  int32_t move_time = -1;            // centiseconds for every engine move (st); -1: the clocks
+  bool too_long_noted = false;       // the end of a game at the move limit has been announced
+  bool chess960_book_noted = false;  // that the book is not used in Chess960 has been said
+  // UCI and protocol 2: a game has no move limit, since the key history
+  // keeps only the plies since the last capture or pawn move once it fills.
+  bool games_unlimited = false;
+  // UCI and protocol 2: the last position given was refused, so the engine
+  // holds none; searches and moves are refused until a position is set.
+  bool no_position = false;
 };
 
 extern PlayState play;
@@ -48,6 +56,14 @@ struct GameStart {
 
 extern GameStart game_start;
 
+// Sets up a position from a FEN a front end gave, as stockfish takes one:
+// fields left out take their defaults, castling letters are read leniently,
+// an en-passant cell that cannot be one is dropped and move counters out of
+// range are brought into it. The board itself (kings, pieces, pawns, the
+// side not to move in check) is checked in full; on a refusal the position
+// is left as it was.
+FenResult read_playable_fen(const char* fen, bool chess960 = false);
+
 // Notes the current position as the start of the game.
 void mark_game_start();
 
@@ -59,6 +75,11 @@ bool take_back(int plies);
 // How a thinking line is printed: the console's, xboard's (scores as they
 // are) and xboard's from protocol 2 on (mates as 100000 + N, -100000 - N).
 enum class ThinkingForm { CONSOLE, XBOARD, XBOARD_MATES };
+
+// Writes a move as the front end reads it: under xboard a Chess960 game's
+// castling as O-O or O-O-O, every other move in coordinates (a Chess960
+// castling as the king taking its own rook). text has room for 8 characters.
+void front_end_move_text(const Move& move, char* text);
 
 // Writes one thinking line in the given form.
 void write_thinking(FILE* out, const ThinkingLine& line, ThinkingForm form);
@@ -86,9 +107,14 @@ bool game_too_long();
 
 // Plays a move of the game (either side's): records it, makes it and
 // rebuilds the piece list. Returns false, with a message and nothing changed,
-// when the game already holds GAME_MOVE_LIMIT moves. A full game record only
+// when the game already holds GAME_MOVE_LIMIT moves and games are limited. A full game record only
 // stops the recording (reported once on stderr); the move is still played.
 bool play_game_move(const Move& move);
+
+// Drops the keys of the key history that no repetition can reach, those
+// before the last capture or pawn move (and beyond the newest half of a
+// game's moves in a very long quiet stretch), so that a game plays on.
+void forget_irreversible_past();
 
 // The engine's turn: choose a move, announce a result or play it.
 void engine_turn();

@@ -139,6 +139,7 @@ void begin_move_choice() {
 
 void engine_turn() {
   // A game at the move limit ends once; no search follows.
+  if (play.games_unlimited && pos.key_history_len >= GAME_MOVE_LIMIT) forget_irreversible_past();
   if (game_too_long()) return;
   begin_move_choice();
   play.cpu_start = cpu_now();
@@ -157,7 +158,7 @@ void engine_turn() {
   if (!move_is_set(move)) return;
 
   char text[8];
-  coord_text(move, text);
+  front_end_move_text(move, text);
   if (!play_game_move(move)) return;
   if (repeated_position())
     pos.game_result = RESULT_REPETITION;
