@@ -76,4 +76,11 @@ if cmake -S "$root" -B "$plain/tests" "${no_libs[@]}" -DGRELM_TESTS=ON >/dev/nul
 fi
 rm -rf "$plain"
 build_and_test build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRELM_SANITIZE=ON
+# The UCI match runner's own tests (its referee and fault reports, against
+# fake engines), where Node.js is installed; tools/uci_match/setup.sh installs it.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  (cd "$root/tools/uci_match" && npm ci --no-audit --no-fund >/dev/null && npm test </dev/null)
+else
+  echo "No Node.js: the UCI match runner is not tested."
+fi
 echo "All tests passed in the Release and the sanitizer builds."
