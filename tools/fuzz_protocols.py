@@ -565,7 +565,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
                 tc[:] = ["level", 0]
                 continue
             bad = rng.random() < 0.1
-            move = near_move(rng) if bad else rng.choice(legal)
+            move = console_near_move(rng, legal) if bad else rng.choice(legal)
             turn = move in legal and engine_side is not None and not analyzing and \
                 game.state([move]).get("fen", "x w").split()[1] == engine_side
             if turn:

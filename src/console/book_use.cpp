@@ -2,7 +2,13 @@
 // user is told when it cannot be used.
 #include "console/book_use.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 
 #include "board/position.h"
 #include "book/book.h"
@@ -36,4 +42,21 @@ Move book_pick() {
   }
   play.book_enabled = false;
   return NULL_MOVE;
+}
+
+void seed_book_choice() {
+  uint64_t mix = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                                       std::chrono::nanoseconds(1));
+  mix ^= static_cast<uint64_t>(getpid()) << 40;
+  try {
+    std::random_device device;
+    mix ^= static_cast<uint64_t>(device()) << 32 | device();
+  } catch (...) {
+    // Without a random source the clock and the process id still differ.
+  }
+  // splitmix64's finaliser spreads every bit over the 32 that srand takes.
+  mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9ull;
+  mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBull;
+  mix ^= mix >> 31;
+  std::srand(static_cast<unsigned>(mix));
 }

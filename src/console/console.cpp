@@ -9,12 +9,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "board/fen.h"
 #include "board/perft.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "console/book_use.h"
 #include "console/input.h"
 #include "console/listing.h"
 #include "console/options.h"
@@ -28,6 +28,18 @@
 #include "search/clock.h"
 
 ConsoleState console;
+
+bool names_a_command(const char* text) {
+  static const char* const words[] = {
+      "quit", "exit", "diagram", "d",     "perft",  "new",    "xboard",  "nodes",
+      "nps",  "post", "pgnout",  "pgnin", "white",  "black",  "book",    "force",
+      "go",   "time", "otim",    "level", "result", "save",   "restore", "load",
+      "read", "help", "style",   "edit",  "undo",   "remove", "protover"};
+  size_t length = std::strcspn(text, " \t");
+  for (const char* word : words)
+    if (std::strlen(word) == length && strncasecmp(text, word, length) == 0) return true;
+  return false;
+}
 
 namespace {
 
@@ -154,21 +166,6 @@ bool run_command(const char* text) {
   return true;
 }
 
-// True when the line's first word is one of the console's commands or one
-// of the xboard words left to the fallback: under protocol 2 such a line is
-// a command before it is a move ("edit" is no pawn taking on d-something).
-bool names_a_command(const char* text) {
-  static const char* const words[] = {
-      "quit", "exit", "diagram", "d",     "perft",  "new",    "xboard",  "nodes",
-      "nps",  "post", "pgnout",  "pgnin", "white",  "black",  "book",    "force",
-      "go",   "time", "otim",    "level", "result", "save",   "restore", "load",
-      "read", "help", "style",   "edit",  "undo",   "remove", "protover"};
-  size_t length = std::strcspn(text, " \t");
-  for (const char* word : words)
-    if (std::strlen(word) == length && strncasecmp(text, word, length) == 0) return true;
-  return false;
-}
-
 void show_diagram() {
   std::printf("\n");
   print_diagram(stdout, 1 - play.engine_side);
@@ -178,7 +175,7 @@ void show_diagram() {
 void loop_pass() {
   if (xboard_analysis_pass()) {
     // Analysis takes the place of the engine's turn.
-  } else if (play.engine_side == pos.to_move && !play.manual_mode) {
+  } else if (play.engine_side == pos.to_move && !play.manual_mode && !play.no_position) {
     engine_turn();
   }
   if (!play.xboard_on) {
@@ -359,7 +356,7 @@ void exit_program(int status) {
 }
 
 void run_program(int argc, char** argv) {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  seed_book_choice();
   console.option_read_path[0] = '\0';
   console.option_restore_path[0] = '\0';
   std::snprintf(console.book_path, PATH_CAPACITY, "%s", "grelm.obk");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "search/report.h"
@@ -37,6 +38,9 @@ struct PlayState {
   // UCI and protocol 2: a game has no move limit, since the key history
   // keeps only the plies since the last capture or pawn move once it fills.
   bool games_unlimited = false;
+  // UCI and protocol 2: the last position given was refused, so the engine
+  // holds none; searches and moves are refused until a position is set.
+  bool no_position = false;
 };
 
 extern PlayState play;
@@ -51,6 +55,14 @@ struct GameStart {
 };
 
 extern GameStart game_start;
+
+// Sets up a position from a FEN a front end gave, as stockfish takes one:
+// fields left out take their defaults, castling letters are read leniently,
+// an en-passant cell that cannot be one is dropped and move counters out of
+// range are brought into it. The board itself (kings, pieces, pawns, the
+// side not to move in check) is checked in full; on a refusal the position
+// is left as it was.
+FenResult read_playable_fen(const char* fen, bool chess960 = false);
 
 // Notes the current position as the start of the game.
 void mark_game_start();

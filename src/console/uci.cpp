@@ -147,13 +147,16 @@ void set_option(const std::string& line) {
   }
 }
 
-// "position startpos|fen FEN [moves M...]": all or nothing.
+// "position startpos|fen FEN [moves M...]": all or nothing. A refused
+// position leaves the engine without one, so that no search answers for a
+// board the front end does not show.
 void set_position(const std::vector<std::string>& words) {
   const Position saved = pos;
   const PlayState saved_play = play;
   const auto refuse = [&](const std::string& why) {
     pos = saved;
     play = saved_play;
+    play.no_position = true;
     std::printf("info string %s\n", why.c_str());
   };
 
@@ -169,7 +172,7 @@ void set_position(const std::vector<std::string>& words) {
     refuse("position needs startpos or fen");
     return;
   }
-  const FenResult r = read_fen(fen.c_str(), uci.chess960);
+  const FenResult r = read_playable_fen(fen.c_str(), uci.chess960);
   if (!r.ok()) {
     refuse(std::string("Illegal position: ") + r.error);
     return;
@@ -189,6 +192,7 @@ void set_position(const std::vector<std::string>& words) {
     play_game_move(move);
   }
   pos.game_result = RESULT_NONE;
+  play.no_position = false;
 }
 
 class UciReport : public SearchReport {
@@ -332,6 +336,11 @@ bool read_go(const std::vector<std::string>& words, GoRequest& go) {
 void go(const std::vector<std::string>& words) {
   GoRequest request;
   if (!read_go(words, request)) return;
+  if (play.no_position) {
+    std::printf("info string No position to search: the last one was refused\n");
+    std::printf("bestmove 0000\n");
+    return;
+  }
 
   SearchLimits limits;
   limits.use_book = true;
@@ -408,6 +417,7 @@ void go(const std::vector<std::string>& words) {
 
 void new_game() {
   setup_new_game();
+  play.no_position = false;
   play.played_count = 0;
   tt_clear();
 }

@@ -12,6 +12,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/position.h"
 #include "console/console.h"
 #include "console/input.h"
@@ -152,13 +153,28 @@ void position_changed() {
   if (xb.analyzing) xb.analysis_fresh = true;
 }
 
+// Protocol 1 keeps the old board after a refusal; from protocol 2 on the
+// engine then holds no position until the next one is set.
 void set_board(const char* fen) {
-  const FenResult r = read_fen(fen, xb.chess960);
+  const bool modern = play.protocol >= 2;
+  const FenResult r = modern ? read_playable_fen(fen, xb.chess960) : read_fen(fen, xb.chess960);
   if (!r.ok()) {
     std::printf("tellusererror Illegal position\n");
+    if (modern) play.no_position = true;
     return;
   }
+  play.no_position = false;
   position_changed();
+}
+
+// Lines that need a position: refused, with the protocol's error, while the
+// engine holds none.
+bool refused_without_position(const char* line) {
+  static const char* const needing[] = {"go",   "playother", "analyze", "usermove",
+                                        "undo", "remove",    "white",   "black"};
+  if (!play.no_position || !word_in(line, needing)) return false;
+  std::printf("Error (no position): %s\n", line);
+  return true;
 }
 
 // One line of edit mode: "c", "#", a piece and a square ("Pe4"), "x" and a
@@ -264,6 +280,7 @@ bool xboard_first(const char* line) {
     return true;
   }
   if (play.protocol < 2) return false;
+  if (refused_without_position(line)) return true;
   const char* args = argument_of(line);
   if (word_is(line, "protover")) {
     print_features();
@@ -299,6 +316,7 @@ bool xboard_first(const char* line) {
       xb.chess960 = false;
     }
   } else if (word_is(line, "new")) {
+    play.no_position = false;
     xb.chess960 = false;
     play.depth_limit = 0;
     play.move_time = -1;
@@ -313,6 +331,8 @@ bool xboard_first(const char* line) {
   } else if (word_is(line, "exit")) {
     if (!xb.analyzing) return false;  // outside analysis, exit ends the program as ever
     xb.analyzing = false;
+    // Analysis is force mode that thinks; "new" inside it set no side to play.
+    play.manual_mode = true;
   } else if (std::strcmp(line, ".") == 0) {
     if (xb.analyzing) AnalysisReport::print_status();
   } else if (std::strcmp(line, "?") == 0) {
@@ -327,6 +347,9 @@ bool xboard_first(const char* line) {
     return false;
   } else if (of_no_use(line)) {
     // Understood, and nothing to do.
+  } else if (play.no_position && !names_a_command(line) &&
+             (looks_like_coord(line) || san_syntax_ok(line))) {
+    std::printf("Error (no position): %s\n", line);
   } else {
     return false;
   }
@@ -356,6 +379,7 @@ bool xboard_fallback(const char* line) {
 
 bool xboard_analysis_pass() {
   if (!xb.analyzing) return false;
+  if (play.no_position) return true;
   // A move, a takeback, new or setboard gives the analysis a new position.
   const bool moved = pos.pos_key != xb.analysed_key || pos.key_history_len != xb.analysed_length;
   if (!(xb.analysis_fresh || moved) || input_ahead()) return true;
