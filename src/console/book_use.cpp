@@ -19,6 +19,13 @@
 
 Move book_pick() {
   if (pos.key_history_len > BOOK_MAX_PLY || !play.book_enabled) return NULL_MOVE;
+  // The book holds standard games only.
+  if (pos.chess960) {
+    if (!play.chess960_book_noted)
+      std::fprintf(stderr, "The opening book is not used in Chess960 games.\n");
+    play.chess960_book_noted = true;
+    return NULL_MOVE;
+  }
   const BookAnswer answer = book_lookup(console.book_path);
   switch (answer.status) {
     case BookStatus::found:
