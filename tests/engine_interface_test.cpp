@@ -93,6 +93,10 @@ long strong_mapped_kb(int megabytes) {
 }
 
 TEST(EngineInterface, TheHashSizeIsOneBudget) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer keeps freed blocks mapped for a while and maps its own.
+  GTEST_SKIP() << "mapped memory is the sanitizer's to say";
+#endif
   // Between a 1 MB and a 64 MB table only the strong style's table grows:
   // the classic one is freed while the strong style plays.
   const long small = strong_mapped_kb(1);
