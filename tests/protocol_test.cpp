@@ -448,7 +448,7 @@ TEST(Uci, IdentityOptionsAndBadInput) {
   EXPECT_EQ(r.out, BANNER + PROMPT + "\n" + UCI_IDENTITY +
                        "readyok\n"
                        "info string Hash must be 1 to 4096\n"
-                       "info string Unknown option: nonsense\n"
+                       "info string Unknown option: Nonsense\n"
                        "info string OwnBook must be true or false\n"
                        "info string Style must be classic or strong\n" +
                        refused[0] +
