@@ -563,6 +563,13 @@ def xboard_session(rng, eng, ref, opt, protocol):
             if words and pv.split()[0] == words[0]:
                 game.check_moves(words, "pv")
         game.moves.append(move)
+        if not game.legal():
+            # The result line may follow the move a little later.
+            try:
+                eng.expect(lambda l: re.match(r"^(1-0|0-1|1/2-1/2)", l), 1.0, "result", keep)
+            except Finding as f:
+                if f.kind != "deaf":
+                    raise
         return move
 
     for _ in range(rng.randint(5, 40)):
