@@ -19,6 +19,7 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/strong/ordering.h"
+#include "search/strong/picker.h"
 #include "search/strong/searcher.h"
 #include "search/strong/see.h"
 #include "search/strong/table.h"
@@ -181,6 +182,23 @@ inline int static_eval(Searcher& s) {
   return store_eval(s, classic_eval(s) + strong_terms_to_move());
 }
 
+// Plies by which the legal-th move, quiet or a losing capture, just made,
+// is first searched shallower: more the later and the deeper it comes, less
+// at a PV node, while improving, for killers and the counter-move and for
+// a quiet move with a good history.
+inline int late_move_reduction(Searcher& s, const Move& m, Stage stage, int depth, int legal,
+                               bool pv_node, bool improving) {
+  const bool quiet = is_quiet(m);
+  int r = reductions.r[depth < 64 ? depth : 63][legal < 64 ? legal : 63];
+  if (pv_node) --r;
+  if (!improving) ++r;
+  if (quiet && stage <= Stage::COUNTER) --r;
+  if (quiet) r -= history_of(s, pos.to_move ^ 1, m) / 6000;  // the mover's history
+  if (r > depth - 2) r = depth - 2;
+  if (r < 0) r = 0;
+  return r;
+}
+
 inline void record_line(Searcher& s, int ply, const Move& m) {
   s.pv[ply][ply] = m;
   const int end = s.pv_length[ply + 1];
@@ -321,30 +339,8 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
   // Without a table move the node is probably new: search it a ply shallower.
   if (!move_is_set(table_move) && depth >= IIR_DEPTH) --depth;
 
-  Move moves[MOVE_LIST_CAPACITY];
-  OrderKey keys[MOVE_LIST_CAPACITY];
-  int32_t sees[MOVE_LIST_CAPACITY];
-  int32_t count = 0;
-  // The table's move goes first, before the other moves are even generated:
-  // it often cuts off alone, and then their generation and ordering are
-  // saved. Until then the list holds only the moves of the table move's
-  // piece, which is also how a move of a colliding key is found to be no
-  // move here.
-  int table_index = -1;
-  if (move_is_set(table_move)) {
-    generate_piece_moves(table_move.from, moves, count);
-    for (int i = 0; i < count; ++i)
-      if (moves_match(moves[i], table_move)) {
-        table_index = i;
-        break;
-      }
-  }
-  bool only_table_move = table_index >= 0;
-  if (!only_table_move) {
-    count = 0;
-    generate_moves_on_sets(moves, count);
-  }
-  bool ordered = false;
+  MovePicker picker(s, table_move, ply);
+  Move* const moves = picker.moves();
   CheckCells checks;
   bool checks_found = false;
 
@@ -355,34 +351,13 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
   Move best_move = NULL_MOVE;
   int legal = 0;
   Undo undo;
-  bool skip_quiets = false;  // the pruning below has ruled out every quiet move left
 
-  for (int n = 0;; ++n) {
-    if (only_table_move && n == 1) {
-      count = 0;
-      generate_moves_on_sets(moves, count);
-      only_table_move = false;
-    }
-    if (n >= count) break;
-    int i;
-    int32_t order;
-    if (only_table_move) {
-      i = table_index;
-      order = ORDER_TABLE_MOVE;
-    } else {
-      if (!ordered) {
-        order_moves(s, moves, keys, sees, count, table_move, ply);
-        ordered = true;
-        if (n == 1) select_next(keys, 0, count);  // the table's move, searched already
-      }
-      i = select_next(keys, n, count);
-      order = key_score(keys[n]);
-    }
+  for (int i; (i = picker.next()) >= 0;) {
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
     // The check cells pay for themselves once more than one move is asked
     // about: the table's move alone is tested without them.
-    if (!checks_found && !only_table_move) {
+    if (!checks_found && !picker.table_move_alone()) {
       find_check_cells(checks);
       checks_found = true;
     }
@@ -395,31 +370,22 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
     // judged before the move is made.
     if (!root && !in_check && best > -MATE_FOUND_SCORE) {
       if (quiet) {
-        if (!skip_quiets &&
+        if (!picker.skipping_quiets() &&
             ((depth <= LATE_MOVE_DEPTH && tried_count >= late_move_limit(improving, depth)) ||
              (depth <= FUTILITY_DEPTH &&
-              eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha))) {
-          skip_quiets = true;
-          // From here on only the quiet moves that check are searched: the
-          // others leave the list at once, and the rest keep their order.
-          int kept = n + 1;
-          for (int k = n + 1; k < count; ++k) {
-            const Move& m = moves[key_index(keys[k])];
-            if (!is_quiet(m) || may_give_check(m, checks)) keys[kept++] = keys[k];
-          }
-          count = kept;
-        }
-        if (skip_quiets && !checking) continue;
-      } else if (depth <= SEE_PRUNE_DEPTH && sees[i] < -SEE_PRUNE_PER_PLY * depth) {
+              eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha)))
+          picker.skip_quiets(checks);
+        if (picker.skipping_quiets() && !checking) continue;
+      } else if (depth <= SEE_PRUNE_DEPTH && picker.see_of(i) < -SEE_PRUNE_PER_PLY * depth) {
         continue;
       }
     }
 
     prefetch_after(s, moves[i], depth > 1 || checking);
-    // From SELECTED_FIRST on the keys are sorted, so the move after this one
-    // is known: its child's bucket loads while this move's subtree is searched.
-    if (n >= SELECTED_FIRST && n + 1 < count && depth > 1 && !skip_quiets)
-      prefetch_after(s, moves[key_index(keys[n + 1])], true);
+    // Once the moves are sorted the one after this is known: its child's
+    // bucket loads while this move's subtree is searched.
+    if (depth > 1 && !picker.skipping_quiets())
+      if (const Move* next = picker.known_next()) prefetch_after(s, *next, true);
     if (!make(moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check_on_sets();
@@ -431,17 +397,11 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
     if (legal == 1) {
       score = -pvs(s, -beta, -alpha, new_depth, true, gives_check);
     } else {
-      int r = 0;
-      const bool bad_capture = !quiet && order < ORDER_BAD_CAPTURE / 2;
-      if (depth >= 3 && (quiet || bad_capture) && !in_check && !gives_check) {
-        r = reductions.r[depth < 64 ? depth : 63][legal < 64 ? legal : 63];
-        if (pv_node) --r;
-        if (!improving) ++r;
-        if (quiet && order >= ORDER_COUNTER) --r;  // killers and the counter-move
-        if (quiet) r -= history_of(s, pos.to_move ^ 1, moves[i]) / 6000;
-        if (r > new_depth - 1) r = new_depth - 1;
-        if (r < 0) r = 0;
-      }
+      const bool bad_capture = !quiet && picker.stage() == Stage::BAD_NOISY;
+      const int r =
+          depth >= 3 && (quiet || bad_capture) && !in_check && !gives_check
+              ? late_move_reduction(s, moves[i], picker.stage(), depth, legal, pv_node, improving)
+              : 0;
       score = -pvs(s, -alpha - 1, -alpha, new_depth - r, true, gives_check);
       if (score > alpha && r > 0) score = -pvs(s, -alpha - 1, -alpha, new_depth, true, gives_check);
       if (score > alpha && score < beta)
