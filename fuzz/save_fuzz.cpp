@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string out = std::string(path) + ".out";
   FUZZ_CHECK(write_save_file(out.c_str()), "a restored game cannot be saved");
-  std::vector<uint8_t> written(size + 1);
+  std::vector<uint8_t> written(static_cast<size_t>(SAVE_FILE_SIZE) + 1);
   FILE* f = std::fopen(out.c_str(), "rb");
   FUZZ_CHECK(f != nullptr, "the save written is not there");
   const size_t got = std::fread(written.data(), 1, written.size(), f);
@@ -42,9 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto not_copied = [](size_t at) {
     return (at >= 5990 && at < 5996) || (at >= 31364 && at < 31372);
   };
+  // The reader takes the first SAVE_FILE_SIZE bytes of a longer file.
+  constexpr size_t format_size = SAVE_FILE_SIZE;
+  const size_t whole = size < format_size ? size : format_size;
   size_t at = 0;
-  while (at < got && at < size && (written[at] == data[at] || not_copied(at))) ++at;
-  FUZZ_CHECK(got == size && at == size,
+  while (at < got && at < whole && (written[at] == data[at] || not_copied(at))) ++at;
+  FUZZ_CHECK(got == format_size && at == format_size,
              "the save written again differs at byte %zu (%zu bytes read, %zu written)", at, size,
              got);
   // Back to a game the next input can start from: the keys came from the file.

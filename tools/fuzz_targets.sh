@@ -129,7 +129,8 @@ run_target() {
     "$build/${t}_fuzz" "$corpus/$t" -max_total_time="$seconds" -rss_limit_mb=3072 \
     -malloc_limit_mb=3072 -timeout=20 -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$out/$t-" "${mode[@]}" "${limit[@]}" >"$out/log/$t.log" 2>&1 &&
-    ! ls "$out/$t"-crash-* "$out/$t"-timeout-* "$out/$t"-oom-* >/dev/null 2>&1
+    ! compgen -G "$out/$t-crash-*" >/dev/null && ! compgen -G "$out/$t-timeout-*" >/dev/null &&
+    ! compgen -G "$out/$t-oom-*" >/dev/null
 }
 
 pids=()
