@@ -115,7 +115,8 @@ if [ -n "${DEBEMAIL:-}" ]; then
   address="<${address%>}>"
   [[ "$(dpkg-deb -f "$deb" Maintainer)" == *" $address" ]] ||
     fail "$deb has maintainer $(dpkg-deb -f "$deb" Maintainer), not the one of DEBEMAIL"
-  zcat "$scratch/deb/usr/share/doc/grelm/changelog.gz" | grep -m1 '^ -- ' | grep -qF " $address  " ||
+  zcat "$scratch/deb/usr/share/doc/grelm/changelog.gz" >"$scratch/changelog"
+  grep -m1 '^ -- ' "$scratch/changelog" | grep -qF " $address  " ||
     fail "the changelog's trailer does not name $address"
 fi
 check_tree "$scratch/deb/usr" games share/games/grelm \

@@ -86,4 +86,11 @@ fuzz_out="$(mktemp -d)"
 GRELM_JOBS="$jobs" "$root/tools/fuzz_targets.sh" --runs 3000 --seed 1 --jobs "$jobs" \
   --out "$fuzz_out"
 rm -rf "$fuzz_out"
+# The UCI match runner's own tests (its referee and fault reports, against
+# fake engines), where Node.js is installed; tools/uci_match/setup.sh installs it.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  (cd "$root/tools/uci_match" && npm ci --no-audit --no-fund >/dev/null && npm test </dev/null)
+else
+  echo "No Node.js: the UCI match runner is not tested."
+fi
 echo "All tests passed in the Release and the sanitizer builds."

@@ -19,19 +19,16 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/strong/ordering.h"
+#include "search/strong/picker.h"
+#include "search/strong/searcher.h"
 #include "search/strong/see.h"
-#include "search/strong/state.h"
 #include "search/strong/table.h"
 
 namespace strong {
 
-StrongTables tables_s;
-StrongSearch search_s;
-
 namespace {
 
-constexpr int32_t CLOCK_INTERVAL = 1024;  // nodes between two looks at the clock
-constexpr int TRIED_CAPACITY = 64;        // quiet moves remembered for the history penalty
+constexpr int TRIED_CAPACITY = 64;  // quiet moves remembered for the history penalty
 
 // Pruning near the leaves; depths are remaining plies.
 constexpr int RAZOR_DEPTH = 3;
@@ -66,15 +63,14 @@ constexpr int late_move_limit(bool improving, int depth) {
   return (3 + depth * depth) / (improving ? 1 : 2);
 }
 
-// Looks at the clock, then asks whoever started the search. The first
-// iteration always completes, so that there is a move to play.
-void poll_clock() {
-  search_s.check_countdown = CLOCK_INTERVAL;
-  if (search_s.depth <= 1) return;
-  if (search_s.timed && centis_between(rtime(), clocks.search_start) >= search_s.limits.hard)
-    search_s.stop = true;
-  else if (search.report != nullptr && search.report->stop_requested())
-    search_s.stop = true;
+// Looks at the clock, then asks whoever started the search. From the first
+// iteration on: a position with many pieces may take long over any of them.
+void poll_clock(Searcher& s) {
+  s.check_countdown = CLOCK_INTERVAL;
+  if (s.timed && centis_between(rtime(), s.start) >= s.limits.hard)
+    s.stop = true;
+  else if (s.report != nullptr && s.report->stop_requested())
+    s.stop = true;
 }
 
 inline bool line_full(int ply) {
@@ -91,17 +87,17 @@ bool has_pieces(int side) {
 
 // The strong evaluation of the position, from the cache when this search
 // has already worked it out.
-inline EvalSlot& eval_slot(const HashKey& key) {
-  return tables_s.eval_cache[key.low & (EVAL_CACHE_SLOTS - 1)];
+inline EvalSlot& eval_slot(Searcher& s, const HashKey& key) {
+  return s.eval_cache[key.low & (EVAL_CACHE_SLOTS - 1)];
 }
-inline EvalSlot& eval_slot() { return eval_slot(pos.pos_key); }
+inline EvalSlot& eval_slot(Searcher& s) { return eval_slot(s, pos.pos_key); }
 
 // Starts loading the evaluation slot of the position after m, and with
 // bucket its table bucket, a while before the child needs them. The key is
 // play_move's but for castling rights, which few moves change: a wrong guess
 // costs a load. A child that goes straight to quiescence never reads the
 // table, so its bucket is not asked for.
-inline void prefetch_after(const Move& m, bool bucket) {
+inline void prefetch_after(Searcher& s, const Move& m, bool bucket) {
   const int32_t p = pos.cells[m.from];
   HashKey key = pos.pos_key;
   key_xor(key, zobrist.zkey_piece[p][m.from]);
@@ -116,22 +112,22 @@ inline void prefetch_after(const Move& m, bool bucket) {
   } else if ((p == W_PAWN || p == B_PAWN) && (m.to - m.from == 24 || m.from - m.to == 24)) {
     key_xor(key, zobrist.zkey_ep[(m.from + m.to) / 2]);
   }
-  if (bucket) table_prefetch(key);
-  __builtin_prefetch(&eval_slot(key));
+  if (bucket) s.table->prefetch(key);
+  __builtin_prefetch(&eval_slot(s, key));
 }
 
 // The same for the position after passing, for the null move.
-inline void prefetch_after_null() {
+inline void prefetch_after_null(Searcher& s) {
   HashKey key = pos.pos_key;
   key_xor(key, zobrist.zkey_side[0]);
   key_xor(key, zobrist.zkey_side[1]);
   key_xor(key, zobrist.zkey_ep[pos.ep_target]);
-  table_prefetch(key);
-  __builtin_prefetch(&eval_slot(key));
+  s.table->prefetch(key);
+  __builtin_prefetch(&eval_slot(s, key));
 }
 
-inline bool cached_eval(int& value) {
-  const EvalSlot& slot = eval_slot();
+inline bool cached_eval(Searcher& s, int& value) {
+  const EvalSlot& slot = eval_slot(s);
   if (slot.key_high != pos.pos_key.high || slot.key_rest != pos.pos_key.low >> EVAL_CACHE_BITS ||
       slot.value == EVAL_SLOT_EMPTY)
     return false;
@@ -141,9 +137,9 @@ inline bool cached_eval(int& value) {
 
 // Keeps value for the position; one beyond a slot's range (no real
 // evaluation is) is not kept.
-inline int store_eval(int value) {
+inline int store_eval(Searcher& s, int value) {
   if (value <= EVAL_SLOT_EMPTY || value > INT16_MAX) return value;
-  EvalSlot& slot = eval_slot();
+  EvalSlot& slot = eval_slot(s);
   slot.key_high = pos.pos_key.high;
   slot.key_rest = static_cast<uint16_t>(pos.pos_key.low >> EVAL_CACHE_BITS);
   slot.value = static_cast<int16_t>(value);
@@ -161,47 +157,66 @@ inline bool make(Move* moves, int index, Undo& undo, bool in_check) {
   return true;
 }
 
-int null_move_search(int beta, int depth) {
+int null_move_search(Searcher& s, int beta, int depth) {
   const int ply = pos.cur_ply;
-  tables_s.played[ply] = NULL_MOVE;
-  tables_s.played_piece[ply] = 0;
+  s.played[ply] = NULL_MOVE;
+  s.played_piece[ply] = 0;
   const int32_t saved_ep = make_null_move();
   // The side that passed was not in check, so the other side is not either.
-  const int score = -pvs(-beta, -beta + 1, depth, false, false);
+  const int score = -pvs(s, -beta, -beta + 1, depth, false, false);
   unmake_null_move(saved_ep);
   return score;
 }
 
 // The classic evaluation, its pawns' part from the pawn cache.
-inline int classic_eval() {
+inline int classic_eval(Searcher& s) {
   const CellSet w = pos.piece_sets[W_PAWN];
   const CellSet b = pos.piece_sets[B_PAWN];
   const uint64_t h = w * 0x9E3779B97F4A7C15ULL ^ b * 0xC2B2AE3D27D4EB4FULL;
-  return evaluate(tables_s.pawn_cache[h >> (64 - PAWN_CACHE_BITS)]);
+  return evaluate(s.pawn_cache[h >> (64 - PAWN_CACHE_BITS)]);
 }
 
-inline int static_eval() {
+inline int static_eval(Searcher& s) {
   int value;
-  if (cached_eval(value)) return value;
-  return store_eval(classic_eval() + strong_terms_to_move());
+  if (cached_eval(s, value)) return value;
+  return store_eval(s, classic_eval(s) + strong_terms_to_move());
 }
 
-inline void record_line(int ply, const Move& m) {
-  tables_s.pv[ply][ply] = m;
-  const int end = tables_s.pv_length[ply + 1];
-  for (int k = ply + 1; k < end; ++k) tables_s.pv[ply][k] = tables_s.pv[ply + 1][k];
-  tables_s.pv_length[ply] = end > ply + 1 ? end : ply + 1;
+// Plies by which the legal-th move, quiet or a losing capture, just made,
+// is first searched shallower: more the later and the deeper it comes, less
+// at a PV node, while improving, for killers and the counter-move and for
+// a quiet move with a good history.
+inline int late_move_reduction(Searcher& s, const Move& m, Stage stage, int depth, int legal,
+                               bool pv_node, bool improving) {
+  const bool quiet = is_quiet(m);
+  int r = reductions.r[depth < 64 ? depth : 63][legal < 64 ? legal : 63];
+  if (pv_node) --r;
+  if (!improving) ++r;
+  if (quiet && stage <= Stage::COUNTER) --r;
+  if (quiet) r -= history_of(s, pos.to_move ^ 1, m) / 6000;  // the mover's history
+  if (r > depth - 2) r = depth - 2;
+  if (r < 0) r = 0;
+  return r;
+}
+
+inline void record_line(Searcher& s, int ply, const Move& m) {
+  s.pv[ply][ply] = m;
+  const int end = s.pv_length[ply + 1];
+  for (int k = ply + 1; k < end; ++k) s.pv[ply][k] = s.pv[ply + 1][k];
+  s.pv_length[ply] = end > ply + 1 ? end : ply + 1;
 }
 
 }  // namespace
 
-int qsearch(int alpha, int beta, bool in_check) {
+int static_evaluation(Searcher& s) { return static_eval(s); }
+
+int qsearch(Searcher& s, int alpha, int beta, bool in_check) {
   const int ply = pos.cur_ply;
-  count_node(search.nodes_searched);
-  count_node(search.qnodes_searched);
-  if (--search_s.check_countdown <= 0) poll_clock();
-  if (search_s.stop) return 0;
-  if (line_full(ply)) return static_eval();
+  ++s.nodes;
+  ++s.qnodes;
+  if (--s.check_countdown <= 0) poll_clock(s);
+  if (s.stop) return 0;
+  if (line_full(ply)) return static_eval(s);
 
   int best;
   int stand = 0;
@@ -210,10 +225,10 @@ int qsearch(int alpha, int beta, bool in_check) {
   } else {
     // The strong terms rarely move a score by more than LAZY_MARGIN, so a
     // classic score that far above beta stands without them.
-    if (!cached_eval(stand)) {
-      stand = classic_eval();
+    if (!cached_eval(s, stand)) {
+      stand = classic_eval(s);
       if (stand - LAZY_MARGIN >= beta) return stand;
-      stand = store_eval(stand + strong_terms_to_move());
+      stand = store_eval(s, stand + strong_terms_to_move());
     }
     if (stand >= beta) return stand;
     if (stand > alpha) alpha = stand;
@@ -237,13 +252,13 @@ int qsearch(int alpha, int beta, bool in_check) {
       if (m.promoted == 0 && stand + victim + DELTA_MARGIN <= alpha) continue;
       if (!see_at_least(m, 0)) continue;  // losing captures are not searched
     }
-    prefetch_after(m, false);
+    prefetch_after(s, m, false);
     const bool checking = may_give_check(m);
     if (!make(moves, i, undo, in_check)) continue;
     any_legal = true;
-    const int score = -qsearch(-beta, -alpha, checking && mover_in_check_on_sets());
+    const int score = -qsearch(s, -beta, -alpha, checking && mover_in_check_on_sets());
     unmake_move(moves, i, undo);
-    if (search_s.stop) return 0;
+    if (s.stop) return 0;
     if (score > best) {
       best = score;
       if (score > alpha) {
@@ -256,19 +271,19 @@ int qsearch(int alpha, int beta, bool in_check) {
   return best;
 }
 
-int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
+int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check) {
   const int ply = pos.cur_ply;
   const bool root = ply == 1;
   const bool pv_node = beta - alpha > 1;
-  tables_s.pv_length[ply] = ply;
-  if (depth <= 0 && !in_check) return qsearch(alpha, beta, false);
+  s.pv_length[ply] = ply;
+  if (depth <= 0 && !in_check) return qsearch(s, alpha, beta, false);
 
-  count_node(search.nodes_searched);
-  if (--search_s.check_countdown <= 0) poll_clock();
-  if (search_s.stop) return 0;
+  ++s.nodes;
+  if (--s.check_countdown <= 0) poll_clock(s);
+  if (s.stop) return 0;
   if (!root) {
     if (pos.quiet_plies > FIFTY_MOVE_PLIES || repeated_position()) return 0;
-    if (line_full(ply)) return in_check ? 0 : static_eval();
+    if (line_full(ply)) return in_check ? 0 : static_eval(s);
     // No line from here can beat a mate already found nearer the root.
     if (alpha < ply - SCORE_INF) alpha = ply - SCORE_INF;
     if (beta > SCORE_INF - ply - 1) beta = SCORE_INF - ply - 1;
@@ -276,77 +291,56 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   }
   if (in_check) ++depth;  // a check is never the last ply
 
-  const TableHit hit = table_probe(ply);
+  const TableHit hit = s.table->probe(pos.pos_key, ply);
   const Move table_move = hit.found ? hit.move : NULL_MOVE;
   if (!pv_node && hit.found && hit.depth >= depth &&
-      (hit.bound == BOUND_EXACT_S || (hit.bound == BOUND_LOWER_S && hit.score >= beta) ||
-       (hit.bound == BOUND_UPPER_S && hit.score <= alpha)))
+      (hit.bound == BOUND_EXACT || (hit.bound == BOUND_LOWER && hit.score >= beta) ||
+       (hit.bound == BOUND_UPPER && hit.score <= alpha)))
     return hit.score;
 
   // The table's move is likely to be searched first, and the null move
   // next: their children's table buckets start loading now, while this
   // node evaluates.
-  if (move_is_set(table_move)) prefetch_after(table_move, depth > 1);
-  if (!pv_node && !in_check && null_ok && depth >= 2) prefetch_after_null();
+  if (move_is_set(table_move)) prefetch_after(s, table_move, depth > 1);
+  if (!pv_node && !in_check && null_ok && depth >= 2) prefetch_after_null(s);
 
   int eval = NO_EVAL;
   if (!in_check) {
-    eval = static_eval();
+    eval = static_eval(s);
     // The table's bound is a better guess than the static evaluation.
-    if (hit.found && ((hit.bound == BOUND_LOWER_S && hit.score > eval) ||
-                      (hit.bound == BOUND_UPPER_S && hit.score < eval)))
+    if (hit.found && ((hit.bound == BOUND_LOWER && hit.score > eval) ||
+                      (hit.bound == BOUND_UPPER && hit.score < eval)))
       eval = hit.score;
   }
-  tables_s.static_eval[ply] = eval;
-  const bool improving = !in_check && ply >= 3 && tables_s.static_eval[ply - 2] != NO_EVAL &&
-                         eval > tables_s.static_eval[ply - 2];
+  s.static_eval[ply] = eval;
+  const bool improving =
+      !in_check && ply >= 3 && s.static_eval[ply - 2] != NO_EVAL && eval > s.static_eval[ply - 2];
 
   if (!pv_node && !in_check && !root) {
     // Razoring: far below alpha, only a capture could help.
     if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN + RAZOR_MARGIN_PER_PLY * depth <= alpha) {
-      const int v = qsearch(alpha, alpha + 1, false);
-      if (search_s.stop) return 0;
+      const int v = qsearch(s, alpha, alpha + 1, false);
+      if (s.stop) return 0;
       if (v <= alpha) return v;
     }
     // Reverse futility: far above beta, the opponent will not get back in time.
-    if (depth <= REVERSE_FUTILITY_DEPTH && eval < MATE_BOUND &&
+    if (depth <= REVERSE_FUTILITY_DEPTH && eval < MATE_FOUND_SCORE &&
         eval - REVERSE_FUTILITY_PER_PLY * (depth - (improving ? 1 : 0)) >= beta)
       return eval;
     // Null move: if passing still holds beta, a real move will too.
-    if (null_ok && depth >= 2 && eval >= beta && beta > -MATE_BOUND && has_pieces(pos.to_move)) {
+    if (null_ok && depth >= 2 && eval >= beta && beta > -MATE_FOUND_SCORE &&
+        has_pieces(pos.to_move)) {
       int r = 3 + depth / 4 + ((eval - beta) / 200 > 3 ? 3 : (eval - beta) / 200);
-      const int score = null_move_search(beta, depth - 1 - r);
-      if (search_s.stop) return 0;
-      if (score >= beta) return score >= MATE_BOUND ? beta : score;
+      const int score = null_move_search(s, beta, depth - 1 - r);
+      if (s.stop) return 0;
+      if (score >= beta) return score >= MATE_FOUND_SCORE ? beta : score;
     }
   }
   // Without a table move the node is probably new: search it a ply shallower.
   if (!move_is_set(table_move) && depth >= IIR_DEPTH) --depth;
 
-  Move moves[MOVE_LIST_CAPACITY];
-  OrderKey keys[MOVE_LIST_CAPACITY];
-  int32_t sees[MOVE_LIST_CAPACITY];
-  int32_t count = 0;
-  // The table's move goes first, before the other moves are even generated:
-  // it often cuts off alone, and then their generation and ordering are
-  // saved. Until then the list holds only the moves of the table move's
-  // piece, which is also how a move of a colliding key is found to be no
-  // move here.
-  int table_index = -1;
-  if (move_is_set(table_move)) {
-    generate_piece_moves(table_move.from, moves, count);
-    for (int i = 0; i < count; ++i)
-      if (moves_match(moves[i], table_move)) {
-        table_index = i;
-        break;
-      }
-  }
-  bool only_table_move = table_index >= 0;
-  if (!only_table_move) {
-    count = 0;
-    generate_moves_on_sets(moves, count);
-  }
-  bool ordered = false;
+  MovePicker picker(s, table_move, ply);
+  Move* const moves = picker.moves();
   CheckCells checks;
   bool checks_found = false;
 
@@ -357,34 +351,13 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   Move best_move = NULL_MOVE;
   int legal = 0;
   Undo undo;
-  bool skip_quiets = false;  // the pruning below has ruled out every quiet move left
 
-  for (int n = 0;; ++n) {
-    if (only_table_move && n == 1) {
-      count = 0;
-      generate_moves_on_sets(moves, count);
-      only_table_move = false;
-    }
-    if (n >= count) break;
-    int i;
-    int32_t order;
-    if (only_table_move) {
-      i = table_index;
-      order = ORDER_TABLE_MOVE;
-    } else {
-      if (!ordered) {
-        order_moves(moves, keys, sees, count, table_move, ply);
-        ordered = true;
-        if (n == 1) select_next(keys, 0, count);  // the table's move, searched already
-      }
-      i = select_next(keys, n, count);
-      order = key_score(keys[n]);
-    }
+  for (int i; (i = picker.next()) >= 0;) {
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
     // The check cells pay for themselves once more than one move is asked
     // about: the table's move alone is tested without them.
-    if (!checks_found && !only_table_move) {
+    if (!checks_found && !picker.table_move_alone()) {
       find_check_cells(checks);
       checks_found = true;
     }
@@ -395,73 +368,59 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     // after a count or when even a good one could not reach alpha, checks
     // apart, and captures that lose too much are passed over. All this is
     // judged before the move is made.
-    if (!root && !in_check && best > -MATE_BOUND) {
+    if (!root && !in_check && best > -MATE_FOUND_SCORE) {
       if (quiet) {
-        if (!skip_quiets &&
+        if (!picker.skipping_quiets() &&
             ((depth <= LATE_MOVE_DEPTH && tried_count >= late_move_limit(improving, depth)) ||
              (depth <= FUTILITY_DEPTH &&
-              eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha))) {
-          skip_quiets = true;
-          // From here on only the quiet moves that check are searched: the
-          // others leave the list at once, and the rest keep their order.
-          int kept = n + 1;
-          for (int k = n + 1; k < count; ++k) {
-            const Move& m = moves[key_index(keys[k])];
-            if (!is_quiet(m) || may_give_check(m, checks)) keys[kept++] = keys[k];
-          }
-          count = kept;
-        }
-        if (skip_quiets && !checking) continue;
-      } else if (depth <= SEE_PRUNE_DEPTH && sees[i] < -SEE_PRUNE_PER_PLY * depth) {
+              eval + FUTILITY_MARGIN + FUTILITY_PER_PLY * depth <= alpha)))
+          picker.skip_quiets(checks);
+        if (picker.skipping_quiets() && !checking) continue;
+      } else if (depth <= SEE_PRUNE_DEPTH && picker.see_of(i) < -SEE_PRUNE_PER_PLY * depth) {
         continue;
       }
     }
 
-    prefetch_after(moves[i], depth > 1 || checking);
-    // From SELECTED_FIRST on the keys are sorted, so the move after this one
-    // is known: its child's bucket loads while this move's subtree is searched.
-    if (n >= SELECTED_FIRST && n + 1 < count && depth > 1 && !skip_quiets)
-      prefetch_after(moves[key_index(keys[n + 1])], true);
+    prefetch_after(s, moves[i], depth > 1 || checking);
+    // Once the moves are sorted the one after this is known: its child's
+    // bucket loads while this move's subtree is searched.
+    if (depth > 1 && !picker.skipping_quiets())
+      if (const Move* next = picker.known_next()) prefetch_after(s, *next, true);
     if (!make(moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check_on_sets();
 
-    tables_s.played[ply] = moves[i];
-    tables_s.played_piece[ply] = piece;
+    s.played[ply] = moves[i];
+    s.played_piece[ply] = piece;
     const int new_depth = depth - 1;
     int score;
     if (legal == 1) {
-      score = -pvs(-beta, -alpha, new_depth, true, gives_check);
+      score = -pvs(s, -beta, -alpha, new_depth, true, gives_check);
     } else {
-      int r = 0;
-      const bool bad_capture = !quiet && order < ORDER_BAD_CAPTURE / 2;
-      if (depth >= 3 && (quiet || bad_capture) && !in_check && !gives_check) {
-        r = reductions.r[depth < 64 ? depth : 63][legal < 64 ? legal : 63];
-        if (pv_node) --r;
-        if (!improving) ++r;
-        if (quiet && order >= ORDER_COUNTER) --r;  // killers and the counter-move
-        if (quiet) r -= history_of(pos.to_move ^ 1, moves[i]) / 6000;
-        if (r > new_depth - 1) r = new_depth - 1;
-        if (r < 0) r = 0;
-      }
-      score = -pvs(-alpha - 1, -alpha, new_depth - r, true, gives_check);
-      if (score > alpha && r > 0) score = -pvs(-alpha - 1, -alpha, new_depth, true, gives_check);
-      if (score > alpha && score < beta) score = -pvs(-beta, -alpha, new_depth, true, gives_check);
+      const bool bad_capture = !quiet && picker.stage() == Stage::BAD_NOISY;
+      const int r =
+          depth >= 3 && (quiet || bad_capture) && !in_check && !gives_check
+              ? late_move_reduction(s, moves[i], picker.stage(), depth, legal, pv_node, improving)
+              : 0;
+      score = -pvs(s, -alpha - 1, -alpha, new_depth - r, true, gives_check);
+      if (score > alpha && r > 0) score = -pvs(s, -alpha - 1, -alpha, new_depth, true, gives_check);
+      if (score > alpha && score < beta)
+        score = -pvs(s, -beta, -alpha, new_depth, true, gives_check);
     }
     unmake_move(moves, i, undo);
-    if (search_s.stop) return 0;
+    if (s.stop) return 0;
 
     if (score > best) {
       best = score;
       if (score > alpha) {
         best_move = moves[i];
-        record_line(ply, moves[i]);
+        record_line(s, ply, moves[i]);
         if (root) {
-          search_s.iteration_best = moves[i];
-          search_s.iteration_score = score;
+          s.iteration_best = moves[i];
+          s.iteration_score = score;
         }
         if (score >= beta) {
-          if (quiet) reward_quiet(moves[i], tried, tried_count, ply, depth);
+          if (quiet) reward_quiet(s, moves[i], tried, tried_count, ply, depth);
           break;
         }
         alpha = score;
@@ -471,8 +430,8 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   }
 
   if (legal == 0) return in_check ? ply - SCORE_INF : 0;
-  const int bound = best >= beta ? BOUND_LOWER_S : best > old_alpha ? BOUND_EXACT_S : BOUND_UPPER_S;
-  table_store(ply, depth, best, bound, best_move);
+  const int bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+  s.table->store(pos.pos_key, ply, depth, best, bound, best_move);
   return best;
 }
 
