@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -178,8 +179,15 @@ TEST(NetworkFile, DamagedFilesAreRefusedAndChangeNothing) {
       {"output weight too negative",
        [](std::vector<uint8_t> b) {
          const size_t at = b.size() - 8 - 2;  // the last output weight
-         b[at] = 0x17;                        // -1001
-         b[at + 1] = 0xFC;
+         b[at] = 0xC3;                        // -3901
+         b[at + 1] = 0xF0;
+         reseal(b);
+         return b;
+       },
+       NetStatus::BAD_WEIGHTS},
+      {"output bias too large",
+       [](std::vector<uint8_t> b) {
+         put32(b, b.size() - 8, (1u << 26) + 1);
          reseal(b);
          return b;
        },
@@ -322,6 +330,53 @@ TEST(NetworkAccumulator, LongLineOfUpdatesStaysEqualToRefresh) {
   EXPECT_TRUE(same_values(acc, fresh, net.hidden));
   for (int ply = static_cast<int>(undos.size()) - 1; ply >= 0; --ply)
     unmake_move(&line[ply], 0, undos[ply]);
+}
+
+// A search's walk: at each node of a tree three plies deep the moves (and a
+// pass) are made and taken back, and some positions are evaluated while
+// others are not; every score equals the refresh's.
+int walk(const nnue::Network& net, nnue::LineAccumulators& line, int ply, int depth,
+         std::mt19937& random) {
+  int checked = 0;
+  if (random() % 3 != 0) {
+    nnue::Accumulator fresh;
+    nnue::refresh(net, fresh);
+    EXPECT_EQ(line.evaluate(net, ply, pos.to_move), nnue::evaluate(net, fresh, pos.to_move));
+    ++checked;
+  }
+  if (depth == 0) return checked;
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (int i = 0; i < list.count; i += 1 + static_cast<int>(random() % 6)) {
+    if (!try_move(list.moves, i)) continue;
+    line.before_move(ply + 1, list.moves[i]);
+    const Undo undo = make_move(list.moves, i);
+    checked += walk(net, line, ply + 1, depth - 1, random);
+    unmake_move(list.moves, i, undo);
+  }
+  if (!mover_in_check()) {
+    line.before_null_move(ply + 1);
+    const int32_t ep = make_null_move();
+    checked += walk(net, line, ply + 1, depth - 1, random);
+    unmake_null_move(ep);
+  }
+  return checked;
+}
+
+TEST(NetworkAccumulator, LineOfASearchEvaluatesAsRefresh) {
+  const nnue::Network net = random_net(64, 9);
+  nnue::LineAccumulators line(8);
+  std::mt19937 random(10);
+  for (const char* fen : POSITIONS) {
+    ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+    line.start(net, 1);
+    EXPECT_GT(walk(net, line, 1, 3, random), 50) << fen;
+  }
+  // A line never started evaluates its position afresh.
+  nnue::LineAccumulators unstarted(4);
+  nnue::Accumulator fresh;
+  nnue::refresh(net, fresh);
+  EXPECT_EQ(unstarted.evaluate(net, 2, pos.to_move), nnue::evaluate(net, fresh, pos.to_move));
 }
 
 // The same position with the colours exchanged, the other side to move.

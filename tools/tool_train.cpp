@@ -14,7 +14,8 @@
 //   --seed N      of the start weights and the shuffles (1)
 //
 // The model is the net in floating point: the hidden units clipped to 0..1,
-// the prediction sigmoid(output x SCALE / K) with K = 400 centipawns, the
+// the prediction sigmoid(output x SCALE / K) with K = 250 centipawns (the
+// scale at which the generator's scores best foretell its results), the
 // loss the squared difference from the target
 //   lambda x result + (1 - lambda) x sigmoid(score / K),
 // both from the side to move's view. One position in VALIDATION_EVERY is kept
@@ -33,17 +34,20 @@
 #include <vector>
 
 #include "board/position.h"
+#include "eval/eval.h"
 #include "eval/nnue/network.h"
+#include "eval/strong_terms.h"
 #include "fen.h"
 #include "training_data.h"
 
 namespace {
 
-constexpr double K = 400.0;
+constexpr double K = 250.0;
 constexpr int VALIDATION_EVERY = 50;
 constexpr int MAX_THREADS = 6;
 constexpr float FEATURE_BOUND = static_cast<float>(nnue::MAX_FEATURE_WEIGHT - 1) / nnue::QA;
 constexpr float OUTPUT_BOUND = static_cast<float>(nnue::MAX_OUTPUT_WEIGHT - 1) / nnue::QB;
+constexpr float BIAS_BOUND = static_cast<float>(nnue::MAX_OUTPUT_BIAS - 1) / (nnue::QA * nnue::QB);
 
 struct Options {
   int hidden = 256;
@@ -403,8 +407,8 @@ int tool_train(int argc, char** argv) {
                   model.b0.size(), lr, scale, FEATURE_BOUND, c1, c2);
       adam_update(model.w1.data(), grads[0].w1.data(), adam_w1.m.data(), adam_w1.v.data(),
                   model.w1.size(), lr, scale, OUTPUT_BOUND, c1, c2);
-      adam_update(&model.b1, &grads[0].b1, adam_b1.m.data(), adam_b1.v.data(), 1, lr, scale, 1e6f,
-                  c1, c2);
+      adam_update(&model.b1, &grads[0].b1, adam_b1.m.data(), adam_b1.v.data(), 1, lr, scale,
+                  BIAS_BOUND, c1, c2);
     }
     const double valid = mean_loss(model, records, valid_index, lambda, threads);
     std::printf("epoch %d lr %g training loss %.6f validation loss %.6f\n", epoch, lr,
@@ -426,7 +430,7 @@ int tool_train(int argc, char** argv) {
   // centipawns: the cost of the integers.
   nnue::Network loaded;
   if (nnue::read_network(bytes.data(), bytes.size(), loaded) != nnue::NetStatus::OK) return 1;
-  double difference = 0;
+  double difference = 0, hand_loss = 0, net_loss = 0;
   const size_t checked = std::min<size_t>(valid_index.size(), 2000);
   nnue::Accumulator acc;
   std::vector<float> scratch(4 * o.hidden);
@@ -444,8 +448,19 @@ int tool_train(int argc, char** argv) {
       out += std::clamp(scratch[u], 0.f, 1.f) * model.w1[u] +
              std::clamp(scratch[o.hidden + u], 0.f, 1.f) * model.w1[o.hidden + u];
     difference += std::fabs(q - out * nnue::SCALE);
+    // The hand-written evaluation's and the quantised net's losses on the
+    // same positions, the one to beat.
+    eval_root_phase = pos.phase_pieces;
+    const double hand = 1.0 / (1.0 + std::exp(-evaluate_strong() / K));
+    const double mine = 1.0 / (1.0 + std::exp(-q / K));
+    hand_loss += (hand - in.target) * (hand - in.target);
+    net_loss += (mine - in.target) * (mine - in.target);
   }
   std::printf("wrote %s (%zu bytes); quantised against float: %.2f centipawns on average\n",
               o.out.c_str(), bytes.size(), checked ? difference / checked : 0.0);
+  if (checked > 0)
+    std::printf(
+        "loss on %zu validation positions: quantised net %.6f, hand-written evaluation %.6f\n",
+        checked, net_loss / checked, hand_loss / checked);
   return 0;
 }

@@ -46,12 +46,12 @@ size_t file_bytes(int hidden) {
 
 void apply_portable(const int16_t* in, int16_t* out, const int16_t* const* adds, int add_count,
                     const int16_t* const* subs, int sub_count, int n) {
-  for (int i = 0; i < n; ++i) {
-    int v = in[i];
-    for (int k = 0; k < add_count; ++k) v += adds[k][i];
-    for (int k = 0; k < sub_count; ++k) v -= subs[k][i];
-    out[i] = static_cast<int16_t>(v);
-  }
+  // Row by row, so that the compiler can use the vector registers it may.
+  if (out != in) std::memcpy(out, in, sizeof(int16_t) * n);
+  for (int k = 0; k < add_count; ++k)
+    for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(out[i] + adds[k][i]);
+  for (int k = 0; k < sub_count; ++k)
+    for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(out[i] - subs[k][i]);
 }
 
 int32_t output_portable(const int16_t* us, const int16_t* them, const int16_t* weights, int n) {
@@ -184,6 +184,7 @@ NetStatus read_network(const uint8_t* data, size_t size, Network& out) {
   ok = read16(net.feature_biases, h, MAX_FEATURE_WEIGHT) && ok;
   ok = read16(net.output_weights, 2 * static_cast<size_t>(h), MAX_OUTPUT_WEIGHT) && ok;
   net.output_bias = static_cast<int32_t>(get_le(p, 4));
+  ok = ok && net.output_bias >= -MAX_OUTPUT_BIAS && net.output_bias <= MAX_OUTPUT_BIAS;
   if (!ok) return NetStatus::BAD_WEIGHTS;
   out = std::move(net);
   return NetStatus::OK;
@@ -278,40 +279,79 @@ void remove_piece(const Network& net, Accumulator& acc, int32_t code, int square
   }
 }
 
-void update_for_move(const Network& net, const Accumulator& parent, Accumulator& child,
-                     const Move& m) {
+PieceChange change_of(const Move& m) {
+  PieceChange c;
   const int32_t piece = pos.cells[m.from];
-  // At most two pieces leave their squares and two arrive (castling).
-  int32_t gone_code[2], come_code[2];
-  int gone_square[2], come_square[2];
-  int gone = 0, come = 0;
-  gone_code[gone] = piece;
-  gone_square[gone++] = square_of(m.from);
-  come_code[come] = m.promoted != 0 ? m.promoted : piece;
-  come_square[come++] = square_of(m.to);
+  c.gone_code[c.gone] = piece;
+  c.gone_square[c.gone++] = square_of(m.from);
+  c.come_code[c.come] = m.promoted != 0 ? m.promoted : piece;
+  c.come_square[c.come++] = square_of(m.to);
   if (m.ep_capture != 0) {
-    gone_code[gone] = m.captured;
-    gone_square[gone++] = square_of(piece == W_PAWN ? m.to - 12 : m.to + 12);
+    c.gone_code[c.gone] = m.captured;
+    c.gone_square[c.gone++] = square_of(piece == W_PAWN ? m.to - 12 : m.to + 12);
   } else if (is_piece(pos.cells[m.to])) {
-    gone_code[gone] = pos.cells[m.to];
-    gone_square[gone++] = square_of(m.to);
+    c.gone_code[c.gone] = pos.cells[m.to];
+    c.gone_square[c.gone++] = square_of(m.to);
   } else if (m.castle_kind != NO_CASTLE) {
-    const Castling& c = CASTLINGS[m.castle_kind];
-    gone_code[gone] = c.rook;
-    gone_square[gone++] = square_of(c.rook_from);
-    come_code[come] = c.rook;
-    come_square[come++] = square_of(c.rook_to);
+    const Castling& castling = CASTLINGS[m.castle_kind];
+    c.gone_code[c.gone] = castling.rook;
+    c.gone_square[c.gone++] = square_of(castling.rook_from);
+    c.come_code[c.come] = castling.rook;
+    c.come_square[c.come++] = square_of(castling.rook_to);
   }
+  return c;
+}
+
+void apply_change(const Network& net, const Accumulator& parent, Accumulator& child,
+                  const PieceChange& c) {
   for (int view = 0; view < 2; ++view) {
     const int perspective = view == 0 ? WHITE : BLACK;
     const int16_t* adds[2];
     const int16_t* subs[2];
-    for (int k = 0; k < come; ++k)
-      adds[k] = row(net, feature_index(perspective, come_code[k], come_square[k]));
-    for (int k = 0; k < gone; ++k)
-      subs[k] = row(net, feature_index(perspective, gone_code[k], gone_square[k]));
-    kernels.apply(parent.values[view], child.values[view], adds, come, subs, gone, net.hidden);
+    for (int k = 0; k < c.come; ++k)
+      adds[k] = row(net, feature_index(perspective, c.come_code[k], c.come_square[k]));
+    for (int k = 0; k < c.gone; ++k)
+      subs[k] = row(net, feature_index(perspective, c.gone_code[k], c.gone_square[k]));
+    kernels.apply(parent.values[view], child.values[view], adds, c.come, subs, c.gone, net.hidden);
   }
+}
+
+void update_for_move(const Network& net, const Accumulator& parent, Accumulator& child,
+                     const Move& m) {
+  apply_change(net, parent, child, change_of(m));
+}
+
+LineAccumulators::LineAccumulators(int plies) : plies_(static_cast<size_t>(plies)) {}
+
+void LineAccumulators::start(const Network& net, int ply) {
+  for (Ply& p : plies_) p.ready = false;
+  refresh(net, plies_[ply].acc);
+  plies_[ply].ready = true;
+}
+
+void LineAccumulators::before_move(int ply, const Move& m) {
+  plies_[ply].change = change_of(m);
+  plies_[ply].ready = false;
+}
+
+void LineAccumulators::before_null_move(int ply) {
+  plies_[ply].change = PieceChange{};
+  plies_[ply].ready = false;
+}
+
+int LineAccumulators::evaluate(const Network& net, int ply, int side) {
+  int from = ply;
+  while (from >= 0 && !plies_[from].ready) --from;
+  if (from < 0) {  // a line never started: the position itself
+    refresh(net, plies_[ply].acc);
+    plies_[ply].ready = true;
+    from = ply;
+  }
+  for (int p = from + 1; p <= ply; ++p) {
+    apply_change(net, plies_[p - 1].acc, plies_[p].acc, plies_[p].change);
+    plies_[p].ready = true;
+  }
+  return nnue::evaluate(net, plies_[ply].acc, side);
 }
 
 int evaluate(const Network& net, const Accumulator& acc, int side) {

@@ -28,16 +28,17 @@ namespace nnue {
 constexpr int INPUTS = 768;
 constexpr int MAX_HIDDEN = 1024;
 constexpr int32_t QA = 255;
-constexpr int32_t QB = 64;
+constexpr int32_t QB = 256;
 constexpr int32_t SCALE = 400;
 constexpr uint32_t NET_VERSION = 1;
 constexpr int HEADER_BYTES = 32;
 
 // Bounds that keep every sum in range whatever the file holds: 32 rows of
 // features and a bias stay within int16, and 2 x MAX_HIDDEN products of a
-// unit and an output weight within int32.
+// unit and an output weight, with the bias, within int32.
 constexpr int32_t MAX_FEATURE_WEIGHT = 990;
-constexpr int32_t MAX_OUTPUT_WEIGHT = 1000;
+constexpr int32_t MAX_OUTPUT_WEIGHT = 3900;
+constexpr int32_t MAX_OUTPUT_BIAS = 1 << 26;
 
 enum class NetStatus : int {
   OK,
@@ -91,9 +92,45 @@ void refresh(const Network& net, Accumulator& acc);
 // One piece put on or taken off a square (0..63), in both perspectives.
 void add_piece(const Network& net, Accumulator& acc, int32_t code, int square);
 void remove_piece(const Network& net, Accumulator& acc, int32_t code, int square);
+// The pieces a move takes off and puts on: at most two each (a capture, a
+// castling's rook).
+struct PieceChange {
+  int gone = 0, come = 0;
+  int32_t gone_code[2], come_code[2];
+  int gone_square[2], come_square[2];
+};
+// The change of m, a move of the current position not yet made.
+PieceChange change_of(const Move& m);
+// child = parent with the change.
+void apply_change(const Network& net, const Accumulator& parent, Accumulator& child,
+                  const PieceChange& change);
 // child = parent with move m, a move of the current position not yet made.
 void update_for_move(const Network& net, const Accumulator& parent, Accumulator& child,
                      const Move& m);
+
+// The accumulators of a search's line, by ply, each brought up to date from
+// the nearest one before it only when its position is evaluated: most
+// positions a search enters are cut off before they are.
+class LineAccumulators {
+ public:
+  explicit LineAccumulators(int plies);
+  // The line starts at ply from the current position.
+  void start(const Network& net, int ply);
+  // The move (or a pass, for the null move) about to be made at ply - 1,
+  // leading to ply; called before the move is made.
+  void before_move(int ply, const Move& m);
+  void before_null_move(int ply);
+  // The score of the position at ply, the current one, for side to move.
+  int evaluate(const Network& net, int ply, int side);
+
+ private:
+  struct Ply {
+    Accumulator acc;
+    PieceChange change;
+    bool ready = false;
+  };
+  std::vector<Ply> plies_;
+};
 // The score in centipawns from side's view (WHITE or BLACK to move).
 int evaluate(const Network& net, const Accumulator& acc, int side);
 

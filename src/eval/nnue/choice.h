@@ -1,0 +1,20 @@
+// Which net the strong style evaluates with: the one built into the
+// program, one read from a file, or none (the hand-written evaluation).
+#pragma once
+
+#include "eval/nnue/network.h"
+
+namespace nnue {
+
+// The net built into the program, checked as a file is; OK once its bytes
+// have been read.
+NetStatus use_embedded_net();
+// A net file. On any fault no net is in use afterwards, so the strong style
+// falls back to the hand-written evaluation; the status says why.
+NetStatus use_net_file(const char* path);
+void use_no_net();
+
+// Whether the embedded net is the one in use by default, when no option names one.
+constexpr bool NET_BY_DEFAULT = false;
+
+}  // namespace nnue
