@@ -10,12 +10,11 @@
 
 namespace {
 
-void run_perft(benchmark::State& state, const char* fen) {
+void run_perft(benchmark::State& state, const char* fen, int depth) {
   if (!set_position_from_fen(fen)) {
     state.SkipWithError("bad FEN");
     return;
   }
-  const int depth = static_cast<int>(state.range(0));
   int64_t nodes = 0;
   for (auto _ : state) {
     perft_nodes = 0;
@@ -29,14 +28,34 @@ void run_perft(benchmark::State& state, const char* fen) {
 }
 
 void BM_PerftInitial(benchmark::State& state) {
-  run_perft(state, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  run_perft(state, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+            static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_PerftInitial)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerftInitial)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
 void BM_PerftMiddlegame(benchmark::State& state) {
-  run_perft(state, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  run_perft(state, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+            static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_PerftMiddlegame)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerftMiddlegame)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// The other positions of the usual perft suite: an endgame of pawns and
+// rooks, promotions with castling rights, and two middlegames.
+void BM_PerftSuite(benchmark::State& state) {
+  static constexpr const char* FENS[4] = {
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+  };
+  run_perft(state, FENS[state.range(0)], static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_PerftSuite)
+    ->Args({0, 6})
+    ->Args({1, 5})
+    ->Args({2, 5})
+    ->Args({3, 5})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

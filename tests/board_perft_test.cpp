@@ -245,3 +245,38 @@ TEST(Perft, AgreesWithMakingEveryMoveAlongRandomGames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Boards that the walk on the sets cannot count as the mailbox does go to
+// the mailbox: a piece on the cells that neither the piece list nor the sets
+// hold (as in a damaged saved game) still blocks slides and castling there.
+TEST(Perft, BoardsWhoseSetsDisagreeWithTheCellsAreCountedOnTheCells) {
+  struct Case {
+    const char* fen;
+    int cell;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", D1, W_KNIGHT},
+      {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", F8, B_BISHOP},
+  };
+  static Position start, expected;
+  for (const Case& k : cases) {
+    for (int depth = 1; depth <= 3; ++depth) {
+      ASSERT_TRUE(set_position_from_fen(k.fen)) << k.fen;
+      pos.cells[k.cell] = k.code;
+      start = pos;
+      int64_t nodes = 0;
+      reference_perft(depth, nodes);
+      expected = pos;
+      pos = start;
+      perft_nodes = 0;
+      perft(depth);
+      EXPECT_EQ(perft_nodes, nodes) << k.fen << " depth " << depth;
+      EXPECT_EQ(std::memcmp(&pos, &expected, sizeof pos), 0) << k.fen << " depth " << depth;
+    }
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "book/book.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -245,7 +246,7 @@ TEST_F(BookLookup, BookWithoutEntriesIsNoBook) {
     EXPECT_FALSE(play.book_enabled) << c.what;
     EXPECT_EQ(rand(), d.first) << c.what;
   }
-  // A directory opens, but reads as no book.
+  // A directory is no book.
   use_book(dir_);
   play.book_enabled = true;
   EXPECT_EQ(book_lookup(dir_.c_str()).status, BookStatus::empty);
@@ -396,6 +397,48 @@ TEST_F(BookLookup, TheEngineAnswersFromTheBook) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
   }
+}
+
+TEST(BookFiles, FilesThatAreNoBookAreRefusedWithoutWaiting) {
+  // Opening a named pipe waits for a writer: the engine must not wait there,
+  // nor read a directory or a device as a book. Each says so once and the
+  // engine searches.
+  const std::string dir = make_temp_dir();
+  ASSERT_EQ(mkfifo((dir + "/pipe.obk").c_str(), 0644), 0);
+  fs::create_symlink("pipe.obk", dir + "/link.obk");
+  fs::create_directory(dir + "/dir.obk");
+  const std::string console = "level 100 1 0\ne2e4\nquit\n";
+  const std::string unopened = "Couldn't open book file grelm.obk!\nProceeding without book.\n";
+  auto no_entries = [](const std::string& name) {
+    return "Book file " + name + " holds no book entries; proceeding without book.\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input, err, out_has;
+  } cases[] = {
+      {"a pipe named by -book", {"-book", "pipe.obk"}, console, unopened, "\n"},
+      {"a link to a pipe", {"-book", "link.obk"}, console, unopened, "\n"},
+      {"a pipe as UCI's BookFile",
+       {},
+       "uci\nsetoption name BookFile value pipe.obk\nposition startpos\ngo movetime 100\nquit\n",
+       unopened,
+       "\nbestmove "},
+      {"a directory", {"-book", "dir.obk"}, console, no_entries("dir.obk"), "\n"},
+      {"a device", {"-book", "/dev/null"}, console, no_entries("/dev/null"), "\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = run_process(GRELM_BINARY, c.args, c.input, dir, 10);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.what;
+  }
+  // The working directory's grelm.obk is a pipe.
+  fs::rename(dir + "/pipe.obk", dir + "/grelm.obk");
+  const ProcessResult r = run_process(GRELM_BINARY, {}, console, dir, 10);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, unopened);
+  fs::remove_all(dir);
 }
 
 TEST_F(BookLookup, EngineTurnPlaysABookMoveWithoutSearching) {
@@ -591,20 +634,8 @@ TEST(BookBuilder, FixtureGames) {
       {"two copies: twenty positions twice", two, {"20"}, 20, "", 2, 20, {0, 0, 0, 20, 0}, 20},
       {"max ply 0 counts nothing", two, {"0"}, 0, "", 2, 0, {0, 0, 0, 0, 0}, 0},
       {"max ply 7", two, {"7"}, 7, "", 2, 7, {0, 0, 0, 7, 0}, 7},
-      {"moves without tags: no game counted, and the second game is read where "
-       "the first ended",
+      {"moves without tags: each game ends at its result",
        read_file(book_fixture("no_tags.pgn")),
-       {"20"},
-       20,
-       "",
-       0,
-       4,
-       {0, 0, 0, 0, 4},
-       0,
-       "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
-       "unreadable move.\n"},
-      {"numbers, results, marks and a comment with a variation in it ignored",
-       read_file(book_fixture("tokens.pgn")),
        {"20"},
        20,
        "",
@@ -612,6 +643,20 @@ TEST(BookBuilder, FixtureGames) {
        4,
        {0, 0, 0, 4, 0},
        4},
+      {"numbers, marks and a comment with a variation in it ignored; the results "
+       "in the first game end it, each after the first a game without moves, and "
+       "its 1e Nc6 a game of its own",
+       read_file(book_fixture("tokens.pgn")),
+       {"20"},
+       20,
+       "",
+       6,
+       4,
+       {0, 0, 0, 3, 1},
+       3,
+       "Game 5: move 1. Nc6 cannot be played; the rest of the game is passed over.\n"
+       "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
+       "unreadable move.\n"},
       {"an illegal move ends the counting of its game only",
        read_file(book_fixture("illegal.pgn")),
        {"20"},
@@ -621,6 +666,7 @@ TEST(BookBuilder, FixtureGames) {
        4,
        {0, 0, 0, 2, 2},
        2,
+       "Game 1: move 2. Ke3 cannot be played; the rest of the game is passed over.\n"
        "Games passed over: 0 set up from another position, 1 read only up to an illegal or "
        "unreadable move.\n"},
   };
@@ -641,6 +687,31 @@ TEST(BookBuilder, FixtureGames) {
     ASSERT_EQ(book.size(), 12u * c.records + 4) << c.what;
     EXPECT_EQ(book.substr(book.size() - 4), u32_bytes(c.records)) << c.what;
   }
+}
+
+TEST(BookBuilder, GamesSeparatedOnlyByTheirResults) {
+  // Two copies of 1. e4 e5 1-0 and 1. d4 d5 0-1 without tags: four
+  // positions seen twice, and 1. e4 e5 2. d4 is no line of the book.
+  ensure_keys_drawn();
+  std::vector<BookRecord> records;
+  for (const std::vector<const char*>& game :
+       {std::vector<const char*>{"e2e4", "e7e5"}, std::vector<const char*>{"d2d4", "d7d5"}}) {
+    setup_new_game();
+    for (const char* ply : game) {
+      ASSERT_TRUE(play_game_move(ply)) << ply;
+      records.push_back({full_key(), 2});
+    }
+  }
+  setup_new_game();
+  play.played_count = 0;
+  const std::string games = "1. e4 e5 1-0\n1. d4 d5 0-1\n";
+  const std::string dir = make_temp_dir();
+  const ProcessResult r = run_builder(dir, games + "\n" + games, {"20"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, build_header("games.pgn", 20) + build_footer(4, 4, 0, {0, 0, 0, 4, 0}, 4));
+  EXPECT_EQ(read_file(dir + "/grelm.obk"), book_bytes(in_home_order(records)));
+  fs::remove_all(dir);
 }
 
 TEST(BookBuilder, BookBytesAreTheRepeatedPositionsInHomeOrder) {

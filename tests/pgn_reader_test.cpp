@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -87,10 +88,10 @@ TEST(PgnReader, ItemsOfEachKindOfText) {
 // ---- Movetext as the builder reads it ----
 
 struct Replay {
-  HashKey key;      // the position reached
-  int32_t plies;    // moves replayed
   std::string out;  // what the reader printed
+  std::string err;  // and what it said on standard error
   PgnTally tally;
+  std::vector<BookRecord> counted;  // the builder's table, in slot order
 };
 
 Replay replay(const std::string& text) {
@@ -100,19 +101,22 @@ Replay replay(const std::string& text) {
   FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   if (!file) return r;
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   // The builder's table must exist for positions to be counted; its
   // allocation report is not the reader's.
   const bool table = book_alloc();
   if (table) book_read_pgn(file, 40, r.tally);
+  r.err = testing::internal::GetCapturedStderr();
   r.out = testing::internal::GetCapturedStdout();
+  if (table)
+    for (uint32_t i = 0; i < BOOK_SLOTS; ++i)
+      if (book_builder.book_table[i].count != 0) r.counted.push_back(book_builder.book_table[i]);
   const std::string allocation =
       "\nBook Creation Memory Allocation:\n"
       "2097152 book hash entries * 12 bytes/entry = 24576 kb of RAM\n";
   if (r.out.compare(0, allocation.size(), allocation) == 0) r.out.erase(0, allocation.size());
   fclose(file);
   book_release();
-  r.key = pos.pos_key;
-  r.plies = pos.key_history_len;
   setup_new_game();
   return r;
 }
@@ -125,6 +129,36 @@ HashKey key_after(const std::vector<const char*>& moves) {
   setup_new_game();
   play.played_count = 0;
   return key;
+}
+
+using Counts = std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint32_t>>;
+
+// The positions a replay counted, with their counts, in key order.
+Counts counts_of(const Replay& r) {
+  Counts counts;
+  for (const BookRecord& rec : r.counted)
+    counts.push_back({{rec.key.low, rec.key.high}, rec.count});
+  std::sort(counts.begin(), counts.end());
+  return counts;
+}
+
+// Positions given as the moves that lead to them, with their counts.
+Counts counts_of(const std::vector<std::pair<std::vector<const char*>, uint32_t>>& positions) {
+  Counts counts;
+  for (const auto& [moves, count] : positions) {
+    const HashKey k = key_after(moves);
+    counts.push_back({{k.low, k.high}, count});
+  }
+  std::sort(counts.begin(), counts.end());
+  return counts;
+}
+
+// The positions after each ply of one game, counted once each.
+Counts counts_along(const std::vector<const char*>& moves) {
+  std::vector<std::pair<std::vector<const char*>, uint32_t>> positions;
+  for (size_t n = 1; n <= moves.size(); ++n)
+    positions.push_back({std::vector<const char*>(moves.begin(), moves.begin() + n), 1});
+  return counts_of(positions);
 }
 
 TEST(PgnMovetext, WordsThatAreMovesAndWordsThatAreNot) {
@@ -151,6 +185,13 @@ TEST(PgnMovetext, WordsThatAreMovesAndWordsThatAreNot) {
        ruy, ""},
       {"words that are no moves are still reported", "1. e4 e5 foo 2. Nf3 Nc6 -- 3. Bb5 a6 *", ruy,
        "Unexpected input: foo\nUnexpected input: --\n"},
+      {"coordinates", "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 *", ruy, ""},
+      {"coordinates with hyphens, numbered", "1. e2-e4 e7-e5 2. g1-f3 b8-c6 3. f1-b5 a7-a6 *", ruy,
+       ""},
+      {"coordinates with piece letters", "1. e2-e4 e7-e5 2. Ng1-f3 Nb8-c6 3. Bf1-b5 a7-a6 *", ruy,
+       ""},
+      {"coordinates with numbers and annotations glued",
+       "1.e2e4 1...e7e5 2.g1f3!? b8c6 3.f1b5?! $1 a7a6 *", ruy, ""},
       {"a mark that is not an annotation is reported",
        "1. e4 e5!!! *",
        {"e2e4"},
@@ -158,10 +199,87 @@ TEST(PgnMovetext, WordsThatAreMovesAndWordsThatAreNot) {
   };
   for (const Case& c : cases) {
     const Replay r = replay("[Event \"x\"]\n\n" + c.movetext + "\n");
-    EXPECT_TRUE(r.key == key_after(c.moves)) << c.what;
-    EXPECT_EQ(r.plies, static_cast<int32_t>(c.moves.size())) << c.what;
+    EXPECT_EQ(counts_of(r), counts_along(c.moves)) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
     EXPECT_EQ(r.tally.games, 1u) << c.what;
+  }
+}
+
+TEST(PgnMovetext, CoordinateExportsOfCastlingPromotionAndEnPassant) {
+  const std::vector<const char*> castle = {"e2e4", "e7e5", "g1f3", "g8f6",
+                                           "f1c4", "f8c5", "e1g1", "e8g8"};
+  const std::vector<const char*> long_castle = {"d2d4", "d7d5", "b1c3", "b8c6", "c1f4",
+                                                "c8f5", "d1d2", "d8d7", "e1c1", "e8c8"};
+  const std::vector<const char*> passant = {"e2e4", "a7a6", "e4e5", "d7d5", "e5d6"};
+  const std::vector<const char*> promotion = {"h2h4", "g7g5", "h4g5", "g8f6", "g5f6",
+                                              "h7h6", "f6e7", "h6h5", "e7d8q"};
+  const std::vector<const char*> under = {"h2h4", "g7g5", "h4g5", "g8f6", "g5f6",
+                                          "h7h6", "f6e7", "h6h5", "e7f8n"};
+  struct Case {
+    const char* what;
+    std::string movetext;
+    std::vector<const char*> moves;
+  } cases[] = {
+      {"castling as the king's move", "e2e4 e7e5 g1f3 g8f6 f1c4 f8c5 e1g1 e8g8", castle},
+      {"castling hyphenated", "e2-e4 e7-e5 g1-f3 g8-f6 f1-c4 f8-c5 e1-g1 e8-g8", castle},
+      {"castling with the king's letter", "e2e4 e7e5 Ng1f3 Ng8f6 Bf1c4 Bf8c5 Ke1g1 Ke8g8", castle},
+      {"castling as O-O among coordinates", "e2-e4 e7-e5 Ng1-f3 Ng8-f6 Bf1-c4 Bf8-c5 O-O O-O",
+       castle},
+      {"castling long", "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1 e8c8", long_castle},
+      {"en passant plain", "e2e4 a7a6 e4e5 d7d5 e5d6", passant},
+      {"en passant marked", "e2e4 a7a6 e4e5 d7d5 e5d6ep", passant},
+      {"en passant marked, then a check mark", "e2e4 a7a6 e4e5 d7d5 e5d6ep+", passant},
+      {"en passant as a capture, marked with dots", "e2-e4 a7-a6 e4-e5 d7-d5 e5xd6e.p.", passant},
+      {"promotion in small letters", "h2h4 g7g5 h4g5 g8f6 g5f6 h7h6 f6e7 h6h5 e7d8q", promotion},
+      {"promotion in capitals with check", "h2h4 g7g5 h4g5 Ng8f6 g5f6 h7h6 f6e7 h6h5 e7d8Q+",
+       promotion},
+      {"promotion after = and a capture mark",
+       "h2-h4 g7-g5 h4xg5 Ng8-f6 g5xf6 h7-h6 f6xe7 h6-h5 e7xd8=Q+", promotion},
+      {"under-promotion", "h2h4 g7g5 h4g5 g8f6 g5f6 h7h6 f6e7 h6h5 e7f8n", under},
+  };
+  for (const Case& c : cases) {
+    const Replay r = replay("[Event \"x\"]\n\n" + c.movetext + " *\n");
+    EXPECT_EQ(counts_of(r), counts_along(c.moves)) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.tally.cut_short, 0u) << c.what;
+  }
+}
+
+TEST(PgnMovetext, AMoveThatCannotBePlayedIsNamedWithItsGame) {
+  struct Case {
+    const char* what;
+    std::string pgn;
+    std::vector<const char*> moves;  // the moves counted, of the game cut short
+    std::string err;
+  } cases[] = {
+      {"no piece moves so",
+       "[Event \"a\"]\n\n1. e2e4 e7e5 2. g1g3 *\n",
+       {"e2e4", "e7e5"},
+       "Game 1: move 2. g1g3 cannot be played; the rest of the game is passed over.\n"},
+      {"the cell is taken",
+       "* * 1. e2-e4 e7-e5 2. Nb1-d2 *\n",
+       {"e2e4", "e7e5"},
+       "Game 3: move 2. Nb1-d2 cannot be played; the rest of the game is passed over.\n"},
+      {"the letter is not the piece's",
+       "1. e2e4 e7e5 2. Bg1-f3 *\n",
+       {"e2e4", "e7e5"},
+       "Game 1: move 2. Bg1-f3 cannot be played; the rest of the game is passed over.\n"},
+      {"a promotion must say its piece",
+       "h2h4 g7g5 h4g5 g8f6 g5f6 h7h6 f6e7 h6h5 e7d8 *",
+       {"h2h4", "g7g5", "h4g5", "g8f6", "g5f6", "h7h6", "f6e7", "h6h5"},
+       "Game 1: move 5. e7d8 cannot be played; the rest of the game is passed over.\n"},
+      {"Black's move, glued to its number",
+       "[Event \"a\"]\n\n1. e4 e5 2. Nf3 2...Ke6 *\n",
+       {"e2e4", "e7e5", "g1f3"},
+       "Game 1: move 2... Ke6 cannot be played; the rest of the game is passed over.\n"},
+  };
+  for (const Case& c : cases) {
+    const Replay r = replay(c.pgn);
+    EXPECT_EQ(counts_of(r), counts_along(c.moves)) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.tally.cut_short, 1u) << c.what;
   }
 }
 
@@ -169,7 +287,7 @@ TEST(PgnMovetext, GamesPassedOverAndCutShort) {
   struct Case {
     const char* what;
     std::string pgn;
-    std::vector<const char*> moves;  // the position the last game reached
+    std::vector<const char*> moves;  // the moves counted, of the last game
     uint32_t games, set_up, cut_short;
   } cases[] = {
       {"a game set up from a FEN is not replayed",
@@ -213,10 +331,75 @@ TEST(PgnMovetext, GamesPassedOverAndCutShort) {
   };
   for (const Case& c : cases) {
     const Replay r = replay(c.pgn);
-    EXPECT_TRUE(r.key == key_after(c.moves)) << c.what;
+    EXPECT_EQ(counts_of(r), counts_along(c.moves)) << c.what;
     EXPECT_EQ(r.tally.games, c.games) << c.what;
     EXPECT_EQ(r.tally.set_up, c.set_up) << c.what;
     EXPECT_EQ(r.tally.cut_short, c.cut_short) << c.what;
+  }
+}
+
+TEST(PgnMovetext, AResultEndsItsGameWithOrWithoutTags) {
+  const char* fen_tag = "[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n";
+  struct Case {
+    const char* what;
+    std::string pgn;
+    // Each position counted, as the moves leading to it, with its count.
+    std::vector<std::pair<std::vector<const char*>, uint32_t>> counted;
+    uint32_t games, set_up, cut_short;
+    std::string out = "";
+  } cases[] = {
+      {"two games on two lines",
+       "1. e4 e5 1-0\n1. d4 d5 0-1\n",
+       {{{"e2e4"}, 1}, {{"e2e4", "e7e5"}, 1}, {{"d2d4"}, 1}, {{"d2d4", "d7d5"}, 1}},
+       2,
+       0,
+       0},
+      {"two games on one line, every result",
+       "e4 1/2-1/2 e4 * e4 0-1 e4 e5 1-0",
+       {{{"e2e4"}, 4}, {{"e2e4", "e7e5"}, 1}},
+       4,
+       0,
+       0},
+      {"a result alone is a game without moves", "* 1-0 1. e4 *", {{{"e2e4"}, 1}}, 3, 0, 0},
+      {"the game after one cut short is read",
+       "1. e4 e5 2. Ke3 Nc6 1-0 1. d4 *",
+       {{{"e2e4"}, 1}, {{"e2e4", "e7e5"}, 1}, {{"d2d4"}, 1}},
+       2,
+       0,
+       1},
+      {"the game after a set-up one is read from the initial position",
+       std::string(fen_tag) + "1. Kb2 * 1. d4 *",
+       {{{"d2d4"}, 1}},
+       2,
+       1,
+       0},
+      {"words between games begin none",
+       "1. e4 1-0 foo 1. d4 0-1",
+       {{{"e2e4"}, 1}, {{"d2d4"}, 1}},
+       2,
+       0,
+       0,
+       "Unexpected input: foo\n"},
+      {"tags end a game that has no result",
+       "1. e4 e5\n[Event \"b\"]\n\n1. d4 *",
+       {{{"e2e4"}, 1}, {{"e2e4", "e7e5"}, 1}, {{"d2d4"}, 1}},
+       2,
+       0,
+       0},
+      {"tagged games count once each",
+       "[Event \"a\"]\n\n1. e4 *\n\n[Event \"b\"]\n\n1. e4 1-0\n",
+       {{{"e2e4"}, 2}},
+       2,
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    const Replay r = replay(c.pgn);
+    EXPECT_EQ(counts_of(r), counts_of(c.counted)) << c.what;
+    EXPECT_EQ(r.tally.games, c.games) << c.what;
+    EXPECT_EQ(r.tally.set_up, c.set_up) << c.what;
+    EXPECT_EQ(r.tally.cut_short, c.cut_short) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
   }
 }
 
@@ -241,7 +424,9 @@ TEST(PgnStyles, EveryStyleGivesTheCleanBook) {
   ASSERT_EQ(clean.run.status, 0);
   ASSERT_EQ(clean.run.err, "");
   ASSERT_GT(clean.book.size(), 4u);
-  for (const char* style : {"glued", "comments", "variations", "annotations", "clock", "dos"}) {
+  // The last four are pgn-extract's exports in coordinate notation.
+  for (const char* style : {"glued", "comments", "variations", "annotations", "clock", "dos", "uci",
+                            "lalg", "elalg", "xlalg"}) {
     const Build b = build_from(read_file(fixture(std::string("styles/") + style + ".pgn")));
     EXPECT_EQ(b.run.status, 0) << style;
     EXPECT_EQ(b.run.err, "") << style;

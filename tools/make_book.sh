@@ -8,7 +8,7 @@
 #
 # The shipped book was made this way from the 81,506 master games of
 # masters-otb.pgn.gz (over-the-board games from 1851 to 2023; README.md and
-# packaging/copyright say where they come from):
+# debian/copyright say where they come from):
 #   tools/make_book.sh masters-otb.pgn.gz
 # gives 92,594 positions, the shipped grelm.obk byte for byte.
 set -eu

@@ -22,8 +22,11 @@ takes them all) and writes OUT_DIR/STYLE.pgn for each style:
 Every style gives the same book as the clean file. With --fixtures the
 script also writes the small fixtures comment_word.pgn (a comment whose words
 are legal moves) and setup.pgn (a game set up from a FEN between two normal
-games), and polyglot.bin, polyglot's own book of the clean file, when
-/usr/games/polyglot is there. The choice of games and of every decoration is
+games), polyglot.bin, polyglot's own book of the clean file, when
+/usr/games/polyglot is there, and the clean file in pgn-extract's coordinate
+exports (uci.pgn, lalg.pgn, elalg.pgn and xlalg.pgn, from -Wuci, -Wlalg,
+-Welalg and -Wxlalg: "g1f3", "g1f3+", "Ng1f3", "Ng1-f3" and "Nf3xe5"), which
+give the same book too, when /usr/games/pgn-extract is there. The choice of games and of every decoration is
 fixed, so the files come out the same on every run. The test fixtures are
 
   tools/make_pgn_fixtures.py /work/shared/data/pgn/masters-otb.pgn.gz \
@@ -39,6 +42,9 @@ import subprocess
 import sys
 
 STYLES = ["clean", "glued", "comments", "variations", "annotations", "clock", "dos"]
+
+# pgn-extract's output formats in coordinate notation, written with --fixtures.
+COORDINATE_EXPORTS = ["uci", "lalg", "elalg", "xlalg"]
 
 COMMENT_WORDS = [
     "Nf3 and e4 were both possible here",
@@ -250,6 +256,13 @@ def main():
                 [polyglot, "make-book", "-pgn", clean, "-bin",
                  os.path.join(args.out_dir, "polyglot.bin"), "-max-ply", "20"],
                 check=True, stdout=subprocess.DEVNULL)
+        pgn_extract = "/usr/games/pgn-extract"
+        if os.access(pgn_extract, os.X_OK) and os.path.exists(clean):
+            for export in COORDINATE_EXPORTS:
+                subprocess.run(
+                    [pgn_extract, "-s", "-W" + export, "-o",
+                     os.path.join(args.out_dir, export + ".pgn"), clean],
+                    check=True, stdout=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":

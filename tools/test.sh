@@ -2,7 +2,7 @@
 # Builds Grelm twice, as a Release build in build/ and with the address and
 # undefined-behaviour sanitizers in build-asan/, and runs every test in both;
 # checks the formatting of every C++ file, the manual page, a scratch install
-# and the Debian package once.
+# and the Debian package (built, unpacked, run and judged by lintian) once.
 # Exits non-zero when a build or a test fails. GRELM_JOBS sets the parallelism
 # (default: every processor).
 set -euo pipefail
@@ -60,8 +60,10 @@ if command -v groff >/dev/null; then
     fi
   done
 fi
-# The install under a scratch prefix and, with dpkg-deb, the Debian package.
-"$root/tools/package.sh" "$root/build"
+# The install under a scratch prefix and the Debian package, made without
+# root and judged by lintian; its build leaves out the tests run above.
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEBEMAIL="${DEBEMAIL:-Grelm Check <check@example.org>}" \
+  "$root/tools/package.sh" --lintian "$root/build"
 # A plain configure needs neither test library; asking for the tests without
 # GoogleTest fails with a message that names it.
 plain="$(mktemp -d)"

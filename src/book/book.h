@@ -63,8 +63,9 @@ bool read_book_bytes(FILE* file, uint64_t offset, unsigned char* bytes, size_t s
 enum class BookStatus {
   found,    // move is a book move of the position
   nothing,  // the book has no move for the position
-  missing,  // the file cannot be opened
-  empty,    // the file holds no entries, or cannot be read as a book
+  missing,  // the file cannot be opened, or is a named pipe
+  empty,    // the file holds no entries, cannot be read as a book, or is
+            // a directory or a device
 };
 
 struct BookAnswer {
@@ -125,9 +126,10 @@ struct BookRun {
 };
 
 // Builds the book file book_path (the console passes "grelm.obk") from a PGN
-// file, printing the builder's progress and reports on standard output.
-// Failures are returned, not printed; an existing book file is replaced only
-// by a complete new one.
+// file, printing the builder's progress and reports on standard output and
+// each move that cannot be played, with its game, on standard error. The
+// run's failures are returned, not printed; an existing book file is
+// replaced only by a complete new one.
 BookRun build_book(const char* pgn_path, int max_ply, const char* book_path);
 
 // Whether the token reads as a number for sscanf's "%e", as the C library
@@ -136,7 +138,9 @@ bool pgn_number(const char* token);
 
 // The steps of build_book, usable by tests and benchmarks. book_alloc
 // returns false when there is no memory; book_read_pgn replays the games of
-// an open PGN file from the current position, counting positions up to
+// an open PGN file (the first from the current position, every later one
+// from the initial position), reading moves in algebraic notation or, where
+// that fails, in long algebraic coordinate notation, counting positions up to
 // max_ply, with tally.games as the running game count; book_report prints the
 // table report and returns the number of positions seen more than once;
 // book_write writes the table to path via a temporary file, leaving any

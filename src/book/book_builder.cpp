@@ -1,6 +1,7 @@
 // The book builder: replays the games of a PGN file with the program's own
 // algebraic reader, counts the positions after the first plies of each game
 // in a table kept in home order, and writes those seen at least twice.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,9 @@ BookBuilder book_builder;
 
 namespace {
 
-enum class Section { start, tags, moves };
+// Where the reader stands: between games (at the start, or after a result),
+// in a game's tags, or in its movetext.
+enum class Section { between, tags, moves };
 
 void add_capped(uint32_t& counter) {
   if (counter != BOOK_COUNT_MAX) ++counter;
@@ -93,7 +96,13 @@ void book_progress(uint32_t games) {
 namespace {
 
 // What a movetext word is, once move numbers and annotations are seen through.
-enum class WordKind { move, ignored, unexpected };
+enum class WordKind { move, number, result, ignored, unexpected };
+
+// A game's termination marker.
+bool is_result(const char* word) {
+  return strcmp(word, "1-0") == 0 || strcmp(word, "0-1") == 0 || strcmp(word, "1/2-1/2") == 0 ||
+         strcmp(word, "*") == 0;
+}
 
 // Length of a move number at the start of word ("12." or "3..."), 0 if none.
 size_t move_number_length(const char* word) {
@@ -118,6 +127,77 @@ bool is_nag(const char* word) {
   return true;
 }
 
+// The long algebraic forms of coordinate-notation exports, for words the
+// algebraic reader cannot play: an optional piece letter, the from and to
+// cells with "-", "x" or ":" between them, a promotion letter with or
+// without "=", then check marks and an en-passant mark in either order:
+// "g1f3", "Ng1-f3", "Nf3xe5", "e1g1", "e7e8q", "a4b3ep+". Writes the
+// coordinate text of the move ("e7e8q") into coord, which has room for six
+// characters, and the piece letter's kind (NO_KIND when there is none).
+bool parse_long_move(const char* s, char* coord, int& kind) {
+  kind = NO_KIND;
+  if (s[0] >= 'A' && s[0] <= 'Z') {
+    kind = piece_of_letter(s[0]);
+    if (kind == NO_KIND) return false;
+    ++s;
+  }
+  if (!is_file_letter(s[0]) || !is_rank_digit(s[1])) return false;
+  const char* to = is_capture_mark(s[2]) ? s + 3 : s + 2;
+  if (!is_file_letter(to[0]) || !is_rank_digit(to[1])) return false;
+  const char* p = to + 2;
+  if (*p == '=') ++p;
+  char promotion = '\0';
+  const int promoted = piece_of_letter(*p);
+  if (promoted != NO_KIND && promoted != KING) {
+    promotion = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+    ++p;
+  } else if (*p == 'b') {
+    promotion = 'b';  // a small b is a bishop only here
+    ++p;
+  } else if (p[-1] == '=') {
+    return false;
+  }
+  bool passant = false;
+  for (;;) {
+    if (is_check_mark(*p)) {
+      ++p;
+    } else if (!passant && strncmp(p, "e.p.", 4) == 0) {
+      p += 4;
+      passant = true;
+    } else if (!passant && strncmp(p, "ep", 2) == 0) {
+      p += 2;
+      passant = true;
+    } else {
+      break;
+    }
+  }
+  if (*p != '\0') return false;
+  coord[0] = s[0];
+  coord[1] = s[1];
+  coord[2] = to[0];
+  coord[3] = to[1];
+  coord[4] = promotion;
+  coord[5] = '\0';
+  return true;
+}
+
+bool long_syntax_ok(const char* text) {
+  char coord[6];
+  int kind;
+  return parse_long_move(text, coord, kind);
+}
+
+// The legal move a long algebraic text names, NULL_MOVE if none: its piece
+// letter, when given, must be the piece on the from cell.
+Move read_long_move(const char* text) {
+  char coord[6];
+  int kind;
+  Move move = NULL_MOVE;
+  if (!parse_long_move(text, coord, kind) || !find_coord_move(coord, move)) return NULL_MOVE;
+  if (kind != NO_KIND && kind_of(pos.cells[move.from]) != kind) return NULL_MOVE;
+  return move;
+}
+
 // The move inside a word that is not one as it stands: "1.e4", "12...Nf6",
 // "e4!", "Nf3?!". Copies it into buffer and returns true when there is one.
 // Kept out of line: clean files never get here.
@@ -130,7 +210,7 @@ bool is_nag(const char* word) {
   if (rest == word && rest[length] == '\0') return false;
   memcpy(buffer, rest, length);
   buffer[length] = '\0';
-  return san_syntax_ok(buffer);
+  return san_syntax_ok(buffer) || long_syntax_ok(buffer);
 }
 
 // Classifies word; for a move, move_text is set to the text to read as one:
@@ -144,7 +224,12 @@ WordKind classify_word(const char* word, bool overlong, char* buffer, const char
     }
     // A bare move number, the commonest word after moves, takes the short way.
     const size_t number = move_number_length(word);
-    if (number != 0 && word[number] == '\0') return WordKind::ignored;
+    if (number != 0 && word[number] == '\0') return WordKind::number;
+    if (is_result(word)) return WordKind::result;
+    if (long_syntax_ok(word)) {
+      move_text = word;
+      return WordKind::move;
+    }
     if (move_inside(word, buffer)) {
       move_text = buffer;
       return WordKind::move;
@@ -152,8 +237,7 @@ WordKind classify_word(const char* word, bool overlong, char* buffer, const char
     if (is_annotation(word) || is_nag(word)) return WordKind::ignored;
   }
   if (pgn_number(word)) return WordKind::ignored;
-  if (!overlong && (strcmp(word, "ep") == 0 || strcmp(word, "e.p.") == 0 || strcmp(word, "*") == 0))
-    return WordKind::ignored;
+  if (!overlong && (strcmp(word, "ep") == 0 || strcmp(word, "e.p.") == 0)) return WordKind::ignored;
   return WordKind::unexpected;
 }
 
@@ -181,7 +265,13 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
   const char* move_text = nullptr;
   bool recording = true;  // the moves of this game are still replayed
   bool set_up = false;    // this game's tags set up another position
-  Section section = Section::start;
+  Section section = Section::between;
+  // A game begins at its first tag, or without tags at its first move, move
+  // number or result, and ends at its result or at the next game's tags.
+  auto begin_game = [&tally]() {
+    ++tally.games;
+    book_progress(tally.games);
+  };
   for (;;) {
     if (tally.games == BOOK_COUNT_MAX) return PgnOutcome::game_limit;
     const PgnItem item = reader.next();
@@ -189,8 +279,7 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
 
     if (item == PgnItem::tag) {
       if (section != Section::tags) {
-        ++tally.games;
-        book_progress(tally.games);
+        begin_game();
         if (section == Section::moves) {
           setup_new_game();
           recording = true;
@@ -206,16 +295,29 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
       continue;
     }
 
-    section = Section::moves;
     const char* word = reader.word();
-    switch (classify_word(word, reader.word_overlong(), buffer, move_text)) {
+    const WordKind kind = classify_word(word, reader.word_overlong(), buffer, move_text);
+    if (kind == WordKind::move || kind == WordKind::number || kind == WordKind::result) {
+      if (section == Section::between) begin_game();
+      section = Section::moves;
+    } else if (section == Section::tags) {
+      section = Section::moves;
+    }
+    switch (kind) {
       case WordKind::move: {
         if (!recording) break;
+        // Algebraic first: a word that reads as an algebraic move is one.
         Move move[1] = {read_san(move_text)};
+        if (!move_is_set(move[0])) move[0] = read_long_move(move_text);
         if (!move_is_set(move[0])) {
           // The rest of the game is passed over, so this counts it once.
           recording = false;
           add_capped(tally.cut_short);
+          const int32_t ply = pos.key_history_len;
+          fprintf(stderr,
+                  "Game %lu: move %d%s %s cannot be played; the rest of the game is passed over.\n",
+                  static_cast<unsigned long>(tally.games), ply / 2 + 1, ply % 2 ? "..." : ".",
+                  move_text);
           break;
         }
         // The piece list is left with the holes of captured pieces, as in a
@@ -228,6 +330,14 @@ PgnOutcome book_read_pgn(FILE* pgn, int max_ply, PgnTally& tally) {
           book_add();
         break;
       }
+      case WordKind::result:
+        // The next game starts from the initial position, tags or none.
+        setup_new_game();
+        recording = true;
+        set_up = false;
+        section = Section::between;
+        break;
+      case WordKind::number:
       case WordKind::ignored:
         break;
       case WordKind::unexpected:

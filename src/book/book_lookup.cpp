@@ -5,7 +5,10 @@
 // The file is never loaded: every probe seeks and reads single records. What
 // the file claims is checked against its size, so a short or truncated file
 // can only make positions absent, never feed garbage into the choice.
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -177,9 +180,39 @@ bool is_polyglot(const char* path, FILE* file) {
 
 }  // namespace
 
+namespace {
+
+// Opens the book file for reading, or says why it cannot be one. The open
+// never waits: a named pipe without a writer, or a device, would hold the
+// engine there for good. What the open reached is then asked, not the path
+// again, so the file cannot be swapped in between. A pipe is refused as a
+// file that cannot be opened; a directory or a device as one that holds no
+// entries, as reading them always came to.
+FILE* open_book_file(const char* path, BookStatus& refused) {
+  refused = BookStatus::missing;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  const bool known = fstat(fd, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    if (known && !S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode))
+      refused = BookStatus::empty;
+    close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
+}
+
+}  // namespace
+
 BookAnswer book_lookup(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return {BookStatus::missing, NULL_MOVE};
+  BookStatus refused;
+  FILE* file = open_book_file(path, refused);
+  if (!file) return {refused, NULL_MOVE};
 
   BookAnswer answer{BookStatus::empty, NULL_MOVE};
   uint64_t records = 0;

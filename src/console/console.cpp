@@ -1,6 +1,7 @@
 // Start-up, the command loop, the line reader and the command-file stack.
 #include "console/console.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -133,6 +134,21 @@ bool run_command(const char* text) {
   return true;
 }
 
+// True when the line's first word is one of the console's commands or one
+// of the xboard words left to the fallback: under protocol 2 such a line is
+// a command before it is a move ("edit" is no pawn taking on d-something).
+bool names_a_command(const char* text) {
+  static const char* const words[] = {
+      "quit", "exit", "diagram", "d",     "perft",  "new",    "xboard",  "nodes",
+      "nps",  "post", "pgnout",  "pgnin", "white",  "black",  "book",    "force",
+      "go",   "time", "otim",    "level", "result", "save",   "restore", "load",
+      "read", "help", "style",   "edit",  "undo",   "remove", "protover"};
+  size_t length = std::strcspn(text, " \t");
+  for (const char* word : words)
+    if (std::strlen(word) == length && strncasecmp(text, word, length) == 0) return true;
+  return false;
+}
+
 void show_diagram() {
   std::printf("\n");
   print_diagram(stdout, 1 - play.engine_side);
@@ -154,7 +170,8 @@ void loop_pass() {
   if (console.input_ended) exit_program(0);
   if (line[0] == '\0') return;
   if (play.xboard_on && xboard_first(line)) return;
-  if (enter_move(line)) return;
+  const bool command_first = play.xboard_on && play.protocol >= 2 && names_a_command(line);
+  if (!command_first && enter_move(line)) return;
   for (char* c = line; *c; ++c)
     *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   if (line[0] == '#') return;

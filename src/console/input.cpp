@@ -79,6 +79,13 @@ int read_ahead_char() {
   return INPUT_NOT_AHEAD;
 }
 
+void wait_for_input(int timeout_ms) {
+  const int fd = fileno(stdin);
+  if (fd < 0) return;
+  pollfd p{fd, POLLIN, 0};
+  poll(&p, 1, timeout_ms);
+}
+
 bool input_ahead() { return ahead.kept_read < ahead.kept.size(); }
 
 bool input_pending(FILE* stream) {

@@ -28,6 +28,10 @@ int read_ahead_char();
 // Lines read ahead and kept: true when any waits.
 bool input_ahead();
 
+// Waits until standard input has something to read (or has ended), at most
+// timeout_ms milliseconds.
+void wait_for_input(int timeout_ms = 1000);
+
 // True when the stream's descriptor has data to read now; never blocks.
 // False when the descriptor cannot be polled.
 bool input_pending(FILE* stream);

@@ -1,6 +1,7 @@
 // The game's moves: the one way a move of either side enters the game, and
 // the entry of the user's moves typed as lines.
 #include <cstdio>
+#include <cstring>
 
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -28,7 +29,19 @@ void end_too_long_game() {
 
 }  // namespace
 
+void forget_irreversible_past() {
+  const int32_t length = pos.key_history_len;
+  if (length <= 0 || length > HISTORY_CAPACITY) return;
+  int32_t keep = pos.quiet_plies < 0 ? 0 : pos.quiet_plies;
+  if (keep > GAME_MOVE_LIMIT / 2) keep = GAME_MOVE_LIMIT / 2;
+  if (keep >= length) return;
+  std::memmove(pos.key_history, pos.key_history + (length - keep), sizeof(HashKey) * keep);
+  pos.key_history_len = keep;
+  pos.key_history[keep] = pos.pos_key;
+}
+
 bool play_game_move(const Move& move) {
+  if (play.games_unlimited && pos.key_history_len >= GAME_MOVE_LIMIT) forget_irreversible_past();
   if (pos.key_history_len < 0 || pos.key_history_len >= GAME_MOVE_LIMIT) {
     char text[8];
     coord_text(move, text);

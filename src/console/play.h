@@ -33,6 +33,9 @@ struct PlayState {
   int32_t depth_limit = 0;      // iterations at most for the engine's moves (sd); 0: no limit
   int32_t move_time = -1;       // centiseconds for every engine move (st); -1: the clocks
   bool too_long_noted = false;  // the end of a game at the move limit has been announced
+  // UCI and protocol 2: a game has no move limit, since the key history
+  // keeps only the plies since the last capture or pawn move once it fills.
+  bool games_unlimited = false;
 };
 
 extern PlayState play;
@@ -86,9 +89,14 @@ bool game_too_long();
 
 // Plays a move of the game (either side's): records it, makes it and
 // rebuilds the piece list. Returns false, with a message and nothing changed,
-// when the game already holds GAME_MOVE_LIMIT moves. A full game record only
+// when the game already holds GAME_MOVE_LIMIT moves and games are limited. A full game record only
 // stops the recording (reported once on stderr); the move is still played.
 bool play_game_move(const Move& move);
+
+// Drops the keys of the key history that no repetition can reach, those
+// before the last capture or pawn move (and beyond the newest half of a
+// game's moves in a very long quiet stretch), so that a game plays on.
+void forget_irreversible_past();
 
 // The engine's turn: choose a move, announce a result or play it.
 void engine_turn();

@@ -139,6 +139,7 @@ void begin_move_choice() {
 
 void engine_turn() {
   // A game at the move limit ends once; no search follows.
+  if (play.games_unlimited && pos.key_history_len >= GAME_MOVE_LIMIT) forget_irreversible_past();
   if (game_too_long()) return;
   begin_move_choice();
   play.cpu_start = cpu_now();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -175,10 +176,6 @@ void set_position(const std::vector<std::string>& words) {
       refuse("Illegal move in position: " + words[i]);
       return;
     }
-    if (pos.key_history_len >= GAME_MOVE_LIMIT) {
-      refuse("Game too long: a game holds at most " + std::to_string(GAME_MOVE_LIMIT) + " moves");
-      return;
-    }
     play_game_move(move);
   }
   pos.game_result = RESULT_NONE;
@@ -186,6 +183,8 @@ void set_position(const std::vector<std::string>& words) {
 
 class UciReport : public SearchReport {
  public:
+  explicit UciReport(bool pondering) : pondering_(pondering) {}
+
   void thinking(const ThinkingLine& line) override {
     if (!line.iteration_done && line.depth < DEEP_SHOWN_ITERATION) return;
     const int64_t millis = int64_t{line.centis} * MILLIS_PER_CENTI;
@@ -211,10 +210,13 @@ class UciReport : public SearchReport {
     coord_text(move, text);
     std::printf("info string book move %s\n", text);
   }
+  // A stop once heard holds for every search of the same go, so that one
+  // "stop" always gives one "bestmove".
   bool stop_requested() override {
+    if (stopped_) return true;
     if (uci.node_limit > 0 && static_cast<uint32_t>(search.nodes_searched) >= uci.node_limit)
       return true;
-    return read_ahead([](const std::string& line) {
+    stopped_ = read_ahead([this](const std::string& line) {
       const std::vector<std::string> w = words_of(line);
       const std::string first = w.empty() ? "" : w[0];
       if (first == "isready") {
@@ -222,84 +224,171 @@ class UciReport : public SearchReport {
         return AheadDecision{false, false};
       }
       if (first == "stop") return AheadDecision{false, true};
-      if (first == "ponderhit") return AheadDecision{false, false};
+      // Grelm does not ponder: a ponder search is an infinite one, and
+      // ponderhit ends only the wait after it.
+      if (first == "ponderhit") {
+        ponderhit_ = true;
+        return AheadDecision{false, false};
+      }
       if (first == "quit") return AheadDecision{true, true};
       return AheadDecision{true, false};
     });
+    return stopped_;
   }
+  // An infinite search that ends by itself (a mate found, a root without
+  // moves) answers only once the front end says so: stop, quit, the end of
+  // the input or, after go ponder, ponderhit.
+  void wait_for_stop() {
+    while (!stopped_ && !(pondering_ && ponderhit_)) {
+      wait_for_input();
+      stop_requested();
+    }
+  }
+
+ private:
+  bool pondering_;
+  bool stopped_ = false;
+  bool ponderhit_ = false;
 };
 
-void go(const std::vector<std::string>& words) {
-  int64_t wtime = -1, btime = -1, winc = 0, binc = 0, movestogo = 0, movetime = -1, depth = 0,
-          nodes = 0;
-  bool infinite = false;
+// Reads the number after a go keyword into [low, high]; false for anything
+// that is not a whole decimal number.
+bool read_go_number(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+  if (!read_long(text, value)) return false;
+  if (value < low) value = low;
+  if (value > high) value = high;
+  return true;
+}
+
+// What "go" asks for. A limit below zero asks for a move at once; zero
+// depth, nodes or mate is no limit, as for stockfish.
+struct GoRequest {
+  bool wtime_given = false, btime_given = false;
+  int64_t wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0;
+  bool movetime_given = false;
+  int64_t movetime = 0;
+  int64_t depth = 0, nodes = 0, mate = 0;
+  bool infinite = false, ponder = false;
+  bool at_once = false;
+};
+
+// False, with the message and "bestmove 0000" printed, for a keyword
+// without its number.
+bool read_go(const std::vector<std::string>& words, GoRequest& go) {
+  constexpr int64_t MAX_MILLIS = int64_t{INT32_MAX} * MILLIS_PER_CENTI;
+  constexpr int64_t MAX_COUNT = int64_t{1} << 40;
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
     int64_t* target = nullptr;
-    if (w == "wtime") target = &wtime;
-    if (w == "btime") target = &btime;
-    if (w == "winc") target = &winc;
-    if (w == "binc") target = &binc;
-    if (w == "movestogo") target = &movestogo;
-    if (w == "movetime") target = &movetime;
-    if (w == "depth") target = &depth;
-    if (w == "nodes") target = &nodes;
-    if (w == "mate") target = &depth;  // a mate in N is found within 2N iterations
-    if (w == "infinite" || w == "ponder") infinite = true;
+    int64_t low = -1, high = MAX_COUNT;
+    if (w == "wtime") {
+      target = &go.wtime;
+      go.wtime_given = true;
+    }
+    if (w == "btime") {
+      target = &go.btime;
+      go.btime_given = true;
+    }
+    if (w == "wtime" || w == "btime" || w == "movetime") low = -MAX_MILLIS, high = MAX_MILLIS;
+    // An increment below zero is none.
+    if (w == "winc") target = &go.winc, low = 0, high = MAX_MILLIS;
+    if (w == "binc") target = &go.binc, low = 0, high = MAX_MILLIS;
+    if (w == "movestogo") target = &go.movestogo, low = 0, high = INT32_MAX;
+    if (w == "movetime") {
+      target = &go.movetime;
+      go.movetime_given = true;
+    }
+    if (w == "depth") target = &go.depth;
+    if (w == "nodes") target = &go.nodes;
+    if (w == "mate") target = &go.mate, high = MAX_ITERATION;
+    if (w == "infinite") go.infinite = true;
+    if (w == "ponder") go.ponder = true;
     if (target == nullptr) continue;
-    if (i + 1 >= words.size() || !read_long(words[i + 1], *target)) {
+    if (i + 1 >= words.size() || !read_go_number(words[i + 1], low, high, *target)) {
       std::printf("info string go: %s needs a number\n", w.c_str());
       std::printf("bestmove 0000\n");
-      return;
+      return false;
     }
-    if (w == "mate") *target *= 2;
     ++i;
   }
+  const bool white = pos.to_move == WHITE;
+  const bool own_given = white ? go.wtime_given : go.btime_given;
+  const int64_t own = white ? go.wtime : go.btime;
+  go.at_once = (own_given && own < 0) || (go.movetime_given && go.movetime < 0) || go.depth < 0 ||
+               go.nodes < 0 || go.mate < 0;
+  return true;
+}
+
+void go(const std::vector<std::string>& words) {
+  GoRequest request;
+  if (!read_go(words, request)) return;
 
   SearchLimits limits;
   limits.use_book = true;
   limits.book = book_pick;
   const bool white = pos.to_move == WHITE;
-  int64_t own = white ? wtime : btime;
-  const int64_t other = white ? btime : wtime;
+  const bool own_given = white ? request.wtime_given : request.btime_given;
+  const bool other_given = white ? request.btime_given : request.wtime_given;
+  int64_t own = white ? request.wtime : request.btime;
+  const int64_t other = white ? request.btime : request.wtime;
   // Only the other side's clock given: the engine's is taken to be the same.
-  if (own < 0) own = other;
-  const bool timed = own >= 0 || movetime >= 0;
-  if (own >= 0) {
-    clocks.engine_clock = to_centis(own);
-    clocks.opponent_clock = to_centis(other >= 0 ? other : own);
-    clocks.tc_increment = to_centis(white ? winc : binc);
+  if (!own_given && other_given) own = other;
+  const bool clock_given = own_given || other_given;
+  const bool infinite = request.infinite || request.ponder;
+  const bool timed = clock_given || request.movetime_given;
+  if (clock_given) {
+    clocks.engine_clock = to_centis(own < 0 ? 0 : own);
+    clocks.opponent_clock = to_centis(other_given ? (other < 0 ? 0 : other) : own);
+    clocks.tc_increment = to_centis(white ? request.winc : request.binc);
     clocks.clock_known = true;
     clocks.time_reserve = 0;
-    if (movestogo > 0) {
+    if (request.movestogo > 0) {
       // The rest of the clock is the period, spread over the moves to go.
-      clocks.tc_moves = movestogo > INT32_MAX ? INT32_MAX : static_cast<int32_t>(movestogo);
+      clocks.tc_moves = static_cast<int32_t>(request.movestogo);
       clocks.tc_base_centis = clocks.engine_clock > 0 ? clocks.engine_clock : 1;
     } else {
       clocks.tc_moves = 0;
     }
   }
-  if (movetime >= 0) {
-    limits.budget = fixed_time_budget(to_centis(movetime), MOVETIME_MARGIN);
+  if (request.movetime_given && request.movetime >= 0) {
+    limits.budget = fixed_time_budget(to_centis(request.movetime), MOVETIME_MARGIN);
   }
+  int64_t depth = request.depth;
+  // A mate in N is found within 2N iterations.
+  if (request.mate > 0 && (depth <= 0 || depth > 2 * request.mate)) depth = 2 * request.mate;
   if (depth > 0) limits.depth = depth > MAX_ITERATION ? MAX_ITERATION : static_cast<int>(depth);
-  uci.node_limit = nodes > 0 ? nodes : 0;
+  uci.node_limit = request.nodes > 0 ? request.nodes : 0;
   limits.use_clock = timed && !infinite;
-  if (!limits.use_clock) limits.use_book = !infinite && depth == 0 && nodes == 0;
+  if (!limits.use_clock) limits.use_book = !infinite && depth == 0 && request.nodes == 0;
+  if (request.at_once) {
+    // One iteration, and the clock of a move with no time at all.
+    limits.depth = 1;
+    limits.use_clock = true;
+    limits.budget = 0;
+    limits.use_book = !infinite;
+  }
 
   begin_move_choice();
-  UciReport report;
-  Move best = choose_move(report, limits);
-  // The search gives no move for a position it scores as drawn by
-  // repetition or the fifty-move rule; under UCI the front end judges draws,
-  // so the move comes from a search that does not claim them.
-  if (!move_is_set(best) && count_legal_moves() > 0) {
-    const int32_t quiet = pos.quiet_plies;
-    pos.quiet_plies = 0;
-    limits.use_book = false;
+  UciReport report(request.ponder);
+  Move best = NULL_MOVE;
+  if (count_legal_moves() == 0) {
+    // Nothing to search: the score of the end, as stockfish gives it.
+    std::printf("info depth 0 score %s\n", mover_in_check() ? "mate 0" : "cp 0");
+  } else {
     best = choose_move(report, limits);
-    pos.quiet_plies = quiet;
+    // The search gives no move for a position it scores as drawn by
+    // repetition or the fifty-move rule; under UCI the front end judges
+    // draws, so the move comes from a search that does not claim them.
+    if (!move_is_set(best)) {
+      const int32_t quiet = pos.quiet_plies;
+      pos.quiet_plies = 0;
+      limits.use_book = false;
+      best = choose_move(report, limits);
+      pos.quiet_plies = quiet;
+    }
+    if (!move_is_set(best)) best = first_legal_move();
   }
+  if (infinite) report.wait_for_stop();
   pos.game_result = RESULT_NONE;
   uci.node_limit = 0;
   char text[8] = "0000";
@@ -317,6 +406,7 @@ void new_game() {
 
 void run_uci() {
   play.xboard_on = false;
+  play.games_unlimited = true;
   console.diagram_on = false;
   // The console's prompt is still open on its line; the GUI reads whole lines.
   std::printf("\n");

@@ -307,6 +307,7 @@ bool xboard_fallback(const char* line) {
     const long version = std::strtol(argument_of(line), nullptr, 10);
     if (version < 2) return true;
     play.protocol = version > 1000 ? 1000 : static_cast<int32_t>(version);
+    play.games_unlimited = true;
     print_features();
   } else if (word_is(line, "edit")) {
     begin_edit();

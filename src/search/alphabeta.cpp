@@ -1,6 +1,7 @@
 // Alpha-beta below the root: fail-hard negamax with the transposition table,
 // a null move, the check and mate-threat extensions, and quiescence at the
-// horizon. The only place where the search looks at the clock.
+// horizon. The regular looks at the clock and the input are made here; the
+// watch (search.cpp) covers the first iterations and long quiescence trees.
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -31,7 +32,14 @@ int null_move_search(int beta, int depth) {
 
 int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
   if (search.iteration >= FIRST_TIMED_ITERATION &&
-      (search.nodes_searched & CLOCK_CHECK_MASK) == 0 && search_must_stop()) {
+      (search.nodes_searched & CLOCK_CHECK_MASK) == 0) {
+    search.regular_look = true;
+    if (search_must_stop()) {
+      search.out_of_time = true;
+      return 0;
+    }
+  }
+  if (search_watch_stops()) {
     search.out_of_time = true;
     return 0;
   }

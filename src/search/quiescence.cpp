@@ -9,6 +9,11 @@
 #include "search/search.h"
 
 int quiescence(int alpha, int beta, int qdepth) {
+  // A board full of pieces makes trees of captures too large to wait for.
+  if (search_watch_stops()) {
+    search.out_of_time = true;
+    return 0;
+  }
   if (qdepth == 0) return evaluate();
 
   const int ply = pos.cur_ply;
@@ -38,6 +43,7 @@ int quiescence(int alpha, int beta, int qdepth) {
     searched = true;
     const int score = -quiescence(-beta, -best, qdepth - 1);
     unmake_move(moves, index, undo);
+    if (search.out_of_time) return 0;
 
     if (score > best) {
       if (score >= beta) {

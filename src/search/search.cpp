@@ -4,6 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "hash/tt.h"
@@ -18,7 +19,13 @@ namespace {
 
 SearchReport no_report;
 
-constexpr int CLOCK_FREE_ITERATIONS = 3;  // always completed, whatever the budget
+constexpr int CLOCK_FREE_ITERATIONS =
+    3;  // completed whatever the budget, unless the watch stops them
+constexpr int32_t WATCH_NODES = 1 << 10;  // nodes between two runs of the watch
+// Time without a regular look after which the watch looks itself: far more
+// than the first iterations or a gap between regular looks take in any
+// ordinary position, and still a fraction of a second for the front end.
+constexpr int32_t WATCH_GAP_CENTIS = 25;
 
 bool pv_worth_refilling() {
   const int result = pos.game_result;
@@ -31,6 +38,15 @@ bool pv_worth_refilling() {
 
 SearchReport& silent_report() { return no_report; }
 
+Move first_legal_move() {
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(moves, count);
+  for (int i = 0; i < count; ++i)
+    if (try_move(moves, i)) return moves[i];
+  return NULL_MOVE;
+}
+
 bool search_must_stop() {
   if (search.clock_in_play && clock_check()) return true;
   // A stop once asked for holds for the rest of the search: the later
@@ -39,6 +55,20 @@ bool search_must_stop() {
   if (search.report == nullptr || !search.report->stop_requested()) return false;
   search.stop_asked = true;
   return true;
+}
+
+bool search_watch_look() {
+  search.watch_countdown = WATCH_NODES;
+  if (!search.watch_on) return false;
+  const int now = centis_between(rtime(), search.watch_start);
+  if (search.regular_look) {
+    search.regular_look = false;
+    search.last_look_centis = now;
+    return false;
+  }
+  // Until a regular look runs again, the watch looks at every run.
+  if (now - search.last_look_centis < WATCH_GAP_CENTIS) return false;
+  return search_must_stop();
 }
 
 void report_thinking(int score, bool iteration_done) {
@@ -60,6 +90,12 @@ Move iterative_deepening(SearchReport& report) {
   SearchReport* const outer = search.report;
   search.report = &report;
   search.stop_asked = false;
+  search.out_of_time = false;
+  search.watch_on = true;
+  search.watch_start = rtime();
+  search.watch_countdown = WATCH_NODES;
+  search.regular_look = false;
+  search.last_look_centis = 0;
   search.nodes_searched = 0;
   search.qnodes_searched = 0;
   clocks.may_extend = true;
@@ -89,7 +125,15 @@ Move iterative_deepening(SearchReport& report) {
       report_thinking(search.root_score, true);
     }
     reset_killer_scores();
+    // Stopped before the timed iterations: only the watch does that, so the
+    // position is one where no later iteration would be quicker. The engine
+    // still answers, with the first legal move when nothing was ranked.
+    if (search.out_of_time && search.iteration <= CLOCK_FREE_ITERATIONS) {
+      if (!move_is_set(best) && search.iteration == 1) best = first_legal_move();
+      break;
+    }
   }
+  search.watch_on = false;
   search.report = outer;
   return best;
 }

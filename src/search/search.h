@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "search/clock.h"
 #include "search/report.h"
 
 // Scores are centipawns from the side to move's point of view. A side mated
@@ -51,6 +52,14 @@ struct SearchState {
   bool stop_asked = false;         // the report has stopped the running search
   int32_t fixed_budget = -1;  // centiseconds for the running search (st, movetime); -1: the clock's
   bool xboard_clocks = false;  // the running search's clocks come from xboard (SearchLimits)
+  // The watch: between the regular looks at the stop test (iteration 4 on,
+  // every few thousand nodes) it makes sure that a slow tree or a slow
+  // first iteration still hears the clock and the input.
+  bool watch_on = false;         // iterative deepening is running: the watch may look
+  TimeRecord watch_start{};      // when it began
+  int32_t watch_countdown = 0;   // nodes until the watch runs again
+  bool regular_look = false;     // the regular look has run since the watch last ran
+  int32_t last_look_centis = 0;  // time from watch_start to the watch's last sight of one
 };
 
 extern SearchState search;
@@ -94,9 +103,18 @@ Move iterative_deepening(SearchReport& report);
 // the deterministic search of the developer tool, the tests and the benchmark.
 Move search_fixed_iterations(int last_iteration, SearchReport& report = silent_report());
 
+// The first legal move in generation order, or NULL_MOVE: the answer of a
+// search stopped before it could rank any move.
+Move first_legal_move();
+
 // True when the running search must stop now: the clock (when in play), or
 // the stop test of whoever started it.
 bool search_must_stop();
+
+// Counts down to the watch, which looks at the stop test only when no
+// regular look has run for a while; true when the search must stop now.
+bool search_watch_look();
+inline bool search_watch_stops() { return --search.watch_countdown <= 0 && search_watch_look(); }
 
 // Hands the current best variation (row 1) to the running search's report.
 void report_thinking(int score, bool iteration_done);

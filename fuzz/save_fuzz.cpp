@@ -1,0 +1,44 @@
+// Save files: a file the reader refuses changes nothing; one it takes is
+// written back byte for byte (the format holds every table whole).
+#include <vector>
+
+#include "console/savefile.h"
+#include "fuzz_common.h"
+#include "search/clock.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_engine_ready();
+  const char* path = fuzz_file(data, size, ".sav");
+  static Position before;
+  static ZobristKeys keys_before;
+  before = pos;
+  keys_before = zobrist;
+  const ClockState clocks_before = clocks;
+  if (!read_save_file(path)) {
+    FUZZ_CHECK(position_difference(before, pos) == nullptr,
+               "a refused save file changed the position (%s)", position_difference(before, pos));
+    FUZZ_CHECK(std::memcmp(&keys_before, &zobrist, sizeof zobrist) == 0,
+               "a refused save file changed the keys");
+    FUZZ_CHECK(clocks_before.engine_clock == clocks.engine_clock &&
+                   clocks_before.tc_moves == clocks.tc_moves &&
+                   clocks_before.time_reserve == clocks.time_reserve,
+               "a refused save file changed the clocks");
+    return 0;
+  }
+  const std::string out = std::string(path) + ".out";
+  FUZZ_CHECK(write_save_file(out.c_str()), "a restored game cannot be saved");
+  std::vector<uint8_t> written(size + 1);
+  FILE* f = std::fopen(out.c_str(), "rb");
+  FUZZ_CHECK(f != nullptr, "the save written is not there");
+  const size_t got = std::fread(written.data(), 1, written.size(), f);
+  std::fclose(f);
+  std::remove(out.c_str());
+  size_t at = 0;
+  while (at < got && at < size && written[at] == data[at]) ++at;
+  FUZZ_CHECK(got == size && at == size,
+             "the save written again differs at byte %zu (%zu bytes read, %zu written)", at, size,
+             got);
+  // Back to a game the next input can start from: the keys came from the file.
+  zobrist = keys_before;
+  return 0;
+}

@@ -1,0 +1,369 @@
+// The engine always answers under protocol 2 and UCI: a search hears the
+// clock and every command within a fraction of a second in any position,
+// one stop gives one best move, limits of any value end, long games play on,
+// command words are commands, analysis ends in force mode, and a refused
+// position leaves no board in play.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "board_util.h"
+#include "console/play.h"
+#include "engine_process.h"
+#include "global_state_guard.h"
+#include "hash/repetition.h"
+#include "process.h"
+
+namespace {
+
+// Every pawn a queen: sixteen queens a side make trees of captures that no
+// first iteration finishes in time.
+const std::string QUEENS = "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1";
+const std::regex COORD_MOVE("[a-h][1-8][a-h][1-8][qrbn]?");
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The engine after "uci" with its book off, its identity read.
+void start_uci(Engine& engine) {
+  ASSERT_TRUE(engine.started());
+  engine.send("uci\nsetoption name OwnBook value false\n");
+  std::string line;
+  ASSERT_TRUE(engine.read_until([](const std::string& l) { return l == "uciok"; }, line));
+}
+
+// The engine under protocol 2 in force mode, its features read.
+void start_xboard(Engine& engine) {
+  ASSERT_TRUE(engine.started());
+  engine.send("xboard\nprotover 2\nnew\nforce\n");
+  std::string line;
+  ASSERT_TRUE(engine.read_until([](const std::string& l) { return l == "feature done=1"; }, line));
+}
+
+// The move of a "bestmove M" or "move M" line.
+std::string move_of(const std::string& line) { return line.substr(line.find(' ') + 1); }
+
+ProcessResult run_session(const std::string& input) {
+  const std::string dir = make_temp_dir();
+  ProcessResult r = run_process(GRELM_BINARY, {}, input, dir);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return r;
+}
+
+std::vector<std::string> lines_starting(const std::string& out, const std::string& start) {
+  std::vector<std::string> found;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(start, 0) == 0) found.push_back(line);
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// A board full of queens: the clock and the commands are heard all the same.
+
+TEST(CrowdedBoard, UciMovesInsideTheClockAndHearsEveryCommand) {
+  {
+    Engine engine;
+    start_uci(engine);
+    const Clock::time_point start = Clock::now();
+    engine.send("position fen " + QUEENS + "\ngo wtime 1000 btime 1000\n");
+    std::string line;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove ", line, 3000)) << "no move";
+    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+  }
+  {
+    // isready is answered while the search goes on, stop ends it.
+    Engine engine;
+    start_uci(engine);
+    engine.send("position fen " + QUEENS + "\ngo infinite\nisready\n");
+    std::string line;
+    ASSERT_TRUE(engine.read_until([](const std::string& l) { return l == "readyok"; }, line, 3000));
+    EXPECT_FALSE(engine.read_until_prefix("bestmove ", line, 300)) << "moved before stop";
+    engine.send("stop\n");
+    ASSERT_TRUE(engine.read_until_prefix("bestmove ", line, 3000)) << "stop unheard";
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+  }
+  {
+    // quit during the search ends the program.
+    Engine engine;
+    start_uci(engine);
+    engine.send("position fen " + QUEENS + "\ngo infinite\n");
+    usleep(300000);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(engine.quit(), 0);
+    EXPECT_LT(seconds_since(start), 3.0);
+  }
+}
+
+TEST(CrowdedBoard, XboardMovesInsideTheClockAndOnMoveNow) {
+  struct Case {
+    const char* what;
+    std::string clock;  // time control and clock lines before go
+    std::string after;  // sent once the search runs
+  };
+  const Case cases[] = {
+      {"one second left", "level 40 5 0\ntime 100\notim 100\n", ""},
+      {"move now", "level 1 100 0\n", "?\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    start_xboard(engine);
+    const Clock::time_point start = Clock::now();
+    engine.send("setboard " + QUEENS + "\n" + c.clock + "go\n");
+    if (!c.after.empty()) {
+      usleep(500000);
+      engine.send(c.after);
+    }
+    std::string line;
+    ASSERT_TRUE(engine.read_until_prefix("move ", line, 3000)) << "no move";
+    EXPECT_LT(seconds_since(start), c.after.empty() ? 1.0 : 2.0);
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// UCI's go: one stop, one best move; limits of any value end; an infinite
+// search answers only at stop.
+
+// Sends the lines and waits for the best move, which must come within
+// timeout_ms; the one line is left in line.
+bool best_move_within(Engine& engine, const std::string& lines, int timeout_ms, std::string& line) {
+  engine.send(lines);
+  return engine.read_until_prefix("bestmove ", line, timeout_ms);
+}
+
+// After a best move: nothing more until isready's answer.
+void expect_no_second_best_move(Engine& engine) {
+  engine.send("isready\n");
+  std::string line;
+  EXPECT_TRUE(engine.read_until(
+      [](const std::string& l) {
+        EXPECT_NE(l.rfind("bestmove", 0), 0u) << "a second best move";
+        return l == "readyok";
+      },
+      line, 5000));
+}
+
+TEST(UciGo, OneStopGivesOneBestMove) {
+  struct Case {
+    const char* what;
+    std::string position;
+    int stop_after_ms;
+  };
+  const Case cases[] = {
+      // Past the fifty-move mark the first search gives no move, and the
+      // one that follows must still hear the stop.
+      {"fifty moves gone, stop after a second", "fen 8/8/3P2k1/8/8/1Q3K2/7b/6B1 b - - 101 69",
+       1000},
+      {"fifty moves gone, stop at once",
+       "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 101 1", 0},
+      {"an ordinary search", "startpos moves e2e4", 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    start_uci(engine);
+    engine.send("position " + c.position + "\ngo infinite\n");
+    usleep(static_cast<useconds_t>(c.stop_after_ms) * 1000);
+    std::string line;
+    ASSERT_TRUE(best_move_within(engine, "stop\n", 3000, line)) << "stop unheard";
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+    expect_no_second_best_move(engine);
+  }
+}
+
+TEST(UciGo, LimitsBelowZeroMoveAtOnce) {
+  struct Case {
+    std::string position;
+    std::string go;
+  };
+  const Case cases[] = {
+      {"startpos", "go movetime -1"},
+      {"startpos", "go depth -1"},
+      {"startpos", "go nodes -1"},
+      {"startpos", "go mate -1"},
+      {"startpos", "go wtime -1 btime -1"},
+      // Black to move with its own clock overdrawn: White's full clock
+      // does not stand in for it.
+      {"startpos moves e2e4", "go wtime 60000 btime -100"},
+      {"startpos moves e2e4", "go btime -5000 winc -100 binc -100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position + " / " + c.go);
+    Engine engine;
+    start_uci(engine);
+    const Clock::time_point start = Clock::now();
+    std::string line;
+    ASSERT_TRUE(best_move_within(engine, "position " + c.position + "\n" + c.go + "\n", 3000, line))
+        << "no move at once";
+    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+    if (c.position != "startpos") {
+      EXPECT_TRUE(line[10] == '7' || line[10] == '8' || line[9] == 'b' || line[9] == 'g')
+          << "not a black move: " << line;
+    }
+    expect_no_second_best_move(engine);
+  }
+}
+
+TEST(UciGo, ZeroAndHugeLimitsSearchUntilStop) {
+  // Zero depth, nodes or mate is no limit, as for stockfish; a mate in more
+  // moves than a number holds twice is only a long search.
+  for (const std::string go : {"go depth 0", "go nodes 0", "go mate 0",
+                               "go mate 4611686018427387904", "go depth 9223372036854775807"}) {
+    SCOPED_TRACE(go);
+    Engine engine;
+    start_uci(engine);
+    std::string line;
+    EXPECT_FALSE(best_move_within(engine, "position startpos\n" + go + "\n", 300, line))
+        << "moved before stop: " << line;
+    engine.send("stop\n");
+    ASSERT_TRUE(engine.read_until_prefix("bestmove ", line, 3000)) << "stop unheard";
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+    expect_no_second_best_move(engine);
+  }
+}
+
+TEST(UciGo, InfiniteSearchAnswersOnlyAtStop) {
+  struct Case {
+    const char* what;
+    std::string fen;
+    std::string go;
+    std::string end;   // the line that ends the wait
+    std::string said;  // a line shown before the best move; empty: none asked for
+    std::string best;  // the best move line
+  };
+  const Case cases[] = {
+      {"a mate found", "6k1/8/6K1/8/8/8/8/R7 w - - 0 1", "go infinite", "stop", "",
+       "bestmove a1a8"},
+      {"stalemated root", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", "stop",
+       "info depth 0 score cp 0", "bestmove 0000"},
+      {"mated root", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go infinite", "stop",
+       "info depth 0 score mate 0", "bestmove 0000"},
+      {"mated root under ponder", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go ponder", "ponderhit",
+       "info depth 0 score mate 0", "bestmove 0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    start_uci(engine);
+    engine.send("position fen " + c.fen + "\n" + c.go + "\n");
+    std::string line;
+    if (!c.said.empty()) {
+      ASSERT_TRUE(engine.read_line(line, 3000));
+      EXPECT_EQ(line, c.said);
+    }
+    engine.send("isready\n");
+    ASSERT_TRUE(engine.read_until(
+        [](const std::string& l) {
+          EXPECT_NE(l.rfind("bestmove", 0), 0u) << "answered before " << l;
+          return l == "readyok";
+        },
+        line, 3000));
+    EXPECT_FALSE(engine.read_until_prefix("bestmove ", line, 300)) << "answered before the end";
+    ASSERT_TRUE(best_move_within(engine, c.end + "\n", 3000, line));
+    EXPECT_EQ(line, c.best);
+    expect_no_second_best_move(engine);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Games longer than the key history: under UCI and protocol 2 they play on,
+// keeping the plies that repetition and the fifty-move rule need.
+
+std::string knight_rounds(int n, const std::string& sep) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += "g1f3" + sep + "g8f6" + sep + "f3g1" + sep + "f6g8" + sep;
+  return all;
+}
+
+TEST(LongGames, KeepWhatRepetitionNeeds) {
+  GlobalStateGuard guard;
+  ensure_keys_drawn();
+  setup_new_game();
+  play.games_unlimited = true;
+  play.played_count = 0;
+  // 1000 quiet plies: the start position comes back every fourth, and
+  // the history never fills.
+  const char* const round[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int ply = 0; ply < 1000; ++ply) {
+    Move m;
+    ASSERT_TRUE(generated_move(round[ply % 4], m));
+    ASSERT_TRUE(play_game_move(m)) << ply;
+    ASSERT_LE(pos.key_history_len, GAME_MOVE_LIMIT);
+  }
+  EXPECT_TRUE(repeated_position());
+  EXPECT_EQ(pos.quiet_plies, 1000);
+  // A pawn move: nothing before it is kept once the history fills again.
+  Move m;
+  ASSERT_TRUE(generated_move("e2e4", m));
+  ASSERT_TRUE(play_game_move(m));
+  const char* const after[] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+  for (int ply = 0; ply < GAME_MOVE_LIMIT; ++ply) {
+    ASSERT_TRUE(generated_move(after[ply % 4], m)) << ply;
+    ASSERT_TRUE(play_game_move(m));
+  }
+  EXPECT_LE(pos.key_history_len, pos.quiet_plies);
+  EXPECT_TRUE(repeated_position()) << "the position after e2e4 recurs";
+}
+
+TEST(LongGames, UciAndProtocol2PlayOnAsTheFrontEndSaysTheGameIs) {
+  // 876 quiet plies and e2e4: Black is to move in a position seen once.
+  const std::string uci = "uci\nsetoption name OwnBook value false\nposition startpos moves " +
+                          knight_rounds(219, " ") + "e2e4\ngo depth 3\nquit\n";
+  const std::string xboard = "xboard\nprotover 2\nnew\nforce\n" + knight_rounds(219, "\n") +
+                             "e2e4\nsd 3\ngo\nping 1\nquit\n";
+  for (const auto& [input, answer] :
+       {std::pair{uci, std::string("bestmove ")}, std::pair{xboard, std::string("move ")}}) {
+    SCOPED_TRACE(answer);
+    const ProcessResult r = run_session(input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Game too long"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Illegal"), std::string::npos);
+    const std::vector<std::string> answers = lines_starting(r.out, answer);
+    ASSERT_EQ(answers.size(), 1u) << r.out;
+    const std::string move = move_of(answers[0]);
+    // A black move: from rank 7 or 8.
+    EXPECT_TRUE(move[1] == '7' || move[1] == '8') << move;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Protocol 2: a command word is a command before it is a move.
+
+TEST(XboardCommands, CommandWordsAreNotMoves) {
+  struct Case {
+    const char* what;
+    std::string lines;     // after e2e4 d7d5 in force mode
+    std::string expected;  // the output after the features
+  };
+  const Case cases[] = {
+      // "edit" read as exd5 would leave e4d5 illegal.
+      {"edit", "edit\n.\ne4d5\nping 1\n", "pong 1\n"},
+      {"edit with its lines", "edit\nc\nxd5\n.\ne4e5\nping 2\n", "pong 2\n"},
+      {"undo", "undo\nd7d6\nping 3\n", "pong 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult r =
+        run_session("xboard\nprotover 2\nnew\nforce\ne2e4\nd7d5\n" + c.lines + "quit\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+}  // namespace
