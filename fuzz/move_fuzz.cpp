@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                written);
   }
 
-  // Every legal move reads back from its own text.
-  for (int i = 0; i < n; ++i) {
+  // Every legal move reads back from its own text; once a position, as it
+  // costs a generation a move.
+  for (int i = 0; text.empty() && i < n; ++i) {
     char written[16];
     coord_text(legal[i], written);
     Move back = NULL_MOVE;

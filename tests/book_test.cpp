@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/position.h"
@@ -439,6 +441,38 @@ TEST(BookFiles, FilesThatAreNoBookAreRefusedWithoutWaiting) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, unopened);
   fs::remove_all(dir);
+}
+
+TEST(BookChoice, EnginesStartedTogetherChooseApart) {
+  // Sixteen engines started at once, each asked for its first move from the
+  // shipped book: seeded by whole seconds, all of them played the same.
+  const std::string book = std::string(GRELM_SOURCE_DIR) + "/grelm.obk";
+  const std::string dir = make_temp_dir();
+  const std::string session =
+      "uci\nsetoption name BookFile value " + book + "\nposition startpos\ngo movetime 100\nquit\n";
+  constexpr int ENGINES = 16;
+  std::vector<ProcessResult> results(ENGINES);
+  std::vector<std::thread> engines;
+  for (int e = 0; e < ENGINES; ++e)
+    engines.emplace_back([&, e] { results[e] = run_process(GRELM_BINARY, {}, session, dir, 30); });
+  for (std::thread& t : engines) t.join();
+  std::set<std::string> moves;
+  for (const ProcessResult& r : results) {
+    const size_t at = r.out.find("info string book move ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    moves.insert(r.out.substr(at, r.out.find('\n', at) - at));
+  }
+  EXPECT_GT(moves.size(), 1u);
+  fs::remove_all(dir);
+}
+
+TEST(BookChoice, EachSeedingDrawsAnotherSequence) {
+  std::set<int> first_draws;
+  for (int i = 0; i < 4; ++i) {
+    seed_book_choice();
+    first_draws.insert(rand());
+  }
+  EXPECT_EQ(first_draws.size(), 4u);
 }
 
 TEST_F(BookLookup, EngineTurnPlaysABookMoveWithoutSearching) {

@@ -25,6 +25,8 @@ namespace {
 // Every pawn a queen: sixteen queens a side make trees of captures that no
 // first iteration finishes in time.
 const std::string QUEENS = "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1";
+// A rook mate in one for White: Ra8#.
+const std::string MATE_IN_ONE_FEN = "6k1/8/6K1/8/8/8/8/R7 w - - 0 1";
 const std::regex COORD_MOVE("[a-h][1-8][a-h][1-8][qrbn]?");
 
 using Clock = std::chrono::steady_clock;
@@ -363,6 +365,100 @@ TEST(XboardCommands, CommandWordsAreNotMoves) {
     EXPECT_EQ(r.status, 0);
     const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
     EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(XboardCommands, LeavingAnalysisLeavesForceMode) {
+  // "new" inside analysis stays in analysis; after exit nobody asked for a move.
+  for (const std::string inside : {"new\ne2e4\n", "e2e4\n", "new\n"}) {
+    SCOPED_TRACE(inside);
+    Engine engine;
+    start_xboard(engine);
+    engine.send("post\nanalyze\n" + inside + "exit\nping 1\n");
+    std::string line;
+    ASSERT_TRUE(engine.read_until(
+        [](const std::string& l) {
+          EXPECT_NE(l.rfind("move ", 0), 0u) << l;
+          return l == "pong 1";
+        },
+        line, 10000));
+    engine.send("ping 2\n");
+    ASSERT_TRUE(engine.read_until(
+        [](const std::string& l) {
+          EXPECT_NE(l.rfind("move ", 0), 0u) << l;
+          return l == "pong 2";
+        },
+        line, 10000));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A refused position leaves the engine without one; an unusual but playable
+// one is taken with its odd fields put right.
+
+// The side not to move stands in check.
+const std::string REFUSED = "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1";
+
+TEST(RefusedPosition, XboardHoldsNoPositionUntilTheNextOne) {
+  const ProcessResult r = run_session("xboard\nprotover 2\nnew\nforce\ne2e4\nsetboard " + REFUSED +
+                                      "\ngo\ne7e5\nanalyze\nundo\nping 1\nsetboard " +
+                                      MATE_IN_ONE_FEN + "\nsd 2\ngo\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
+  EXPECT_EQ(out,
+            "tellusererror Illegal position\n"
+            "Error (no position): go\n"
+            "Error (no position): e7e5\n"
+            "Error (no position): analyze\n"
+            "Error (no position): undo\n"
+            "pong 1\n"
+            "move a1a8\n"
+            "1-0 {White Mates}\n");
+  // The engine to move when the refusal comes: no search of the old board.
+  const ProcessResult playing =
+      run_session("xboard\nprotover 2\nnew\nsetboard " + REFUSED + "\nwhite\nping 2\nquit\n");
+  EXPECT_EQ(playing.out.substr(playing.out.find("feature done=1\n") + 15),
+            "tellusererror Illegal position\nError (no position): white\npong 2\n");
+}
+
+TEST(RefusedPosition, UciHoldsNoPositionUntilTheNextOne) {
+  const ProcessResult r = run_session(
+      "uci\nsetoption name OwnBook value false\nposition startpos moves e2e4\nposition fen " +
+      REFUSED + "\ngo depth 2\nposition fen " + MATE_IN_ONE_FEN + "\ngo depth 2\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> said = lines_starting(r.out, "info string ");
+  ASSERT_EQ(said.size(), 2u) << r.out;
+  EXPECT_EQ(said[0], "info string Illegal position: side not to move is in check");
+  EXPECT_EQ(said[1], "info string No position to search: the last one was refused");
+  EXPECT_EQ(lines_starting(r.out, "bestmove "),
+            (std::vector<std::string>{"bestmove 0000", "bestmove a1a8"}));
+}
+
+TEST(RefusedPosition, PlayableOddFieldsAreCorrected) {
+  struct Case {
+    const char* what;
+    std::string fen;
+    std::string best;  // the move at depth 2 (a mate in one where one is)
+  };
+  const Case cases[] = {
+      {"castling without the pieces for it", "6k1/8/6K1/8/8/8/8/R7 w KQkq - 0 1", "a1a8"},
+      {"castling letters doubled and unknown", "6k1/8/6K1/8/8/8/8/R7 w KKxq - 0 1", "a1a8"},
+      {"an en-passant cell without a pawn", "6k1/8/6K1/8/8/8/8/R7 w - e6 0 1", "a1a8"},
+      {"an en-passant cell off the board", "6k1/8/6K1/8/8/8/8/R7 w - z9 0 1", "a1a8"},
+      {"counters out of range", "6k1/8/6K1/8/8/8/8/R7 w - - -4 0", "a1a8"},
+      {"a huge move number", "6k1/8/6K1/8/8/8/8/R7 w - - 12 123456789012", "a1a8"},
+      {"fields left out", "6k1/8/6K1/8/8/8/8/R7 w", "a1a8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult uci = run_session("uci\nsetoption name OwnBook value false\nposition fen " +
+                                          c.fen + "\ngo depth 2\nquit\n");
+    EXPECT_EQ(lines_starting(uci.out, "info string"), std::vector<std::string>{}) << uci.out;
+    EXPECT_EQ(lines_starting(uci.out, "bestmove "), std::vector<std::string>{"bestmove " + c.best});
+    const ProcessResult xboard =
+        run_session("xboard\nprotover 2\nnew\nforce\nsetboard " + c.fen + "\nsd 2\ngo\nquit\n");
+    EXPECT_EQ(xboard.out.find("Illegal position"), std::string::npos) << xboard.out;
+    EXPECT_EQ(lines_starting(xboard.out, "move "), std::vector<std::string>{"move " + c.best});
   }
 }
 

@@ -55,6 +55,12 @@ TEST(GrelmTool, Answers) {
       {{"moves", "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1"},
        "e1f2 1\ne1d2 1\ne1f1 1\ne1d1 1\ne2e3 1\ne2e4 1\ne2e5 1\ne2e6 1\ne2e7 1\ne2f2 0\n"
        "e2g2 0\ne2h2 0\ne2d2 0\ne2c2 0\ne2b2 0\ne2a2 0\n"},
+      // A Chess960 game's position: castlings as the king taking its rook, this
+      // one not legal (the rook would uncover the queen on a1).
+      {{"perft", "--chess960", "4k3/8/8/8/8/8/8/R5KR w HA - 0 1", "3"}, "3060\n"},
+      {{"moves", "--chess960", "4k3/8/8/8/8/8/8/qRK5 w B - 0 1"},
+       "b1b2 0\nb1b3 0\nb1b4 0\nb1b5 0\nb1b6 0\nb1b7 0\nb1b8 0\nb1a1 1\nc1d2 1\nc1b2 0\n"
+       "c1c2 1\nc1d1 1\nc1b1 0\n"},
       // Mated: the moves are listed, none legal.
       {{"moves", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, "h8g7 0\nh8h7 0\nh8g8 0\n"},
   };
@@ -94,6 +100,8 @@ TEST(GrelmTool, RefusesBadArguments) {
       {"perft", START, "99999999999999999999"},
       {"perft", START, "1", "extra"},
       {"perft", "not a fen", "1"},
+      {"perft", "4k3/8/8/8/8/8/8/R5KR w HA - 0 1", "1"},  // no Chess960 field without --chess960
+      {"perft", "--chess960", "4k3/8/8/8/8/8/8/R5KR w HG - 0 1", "1"},
       {"moves"},
       {"moves", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1"},
       {"moves", START, "extra"},

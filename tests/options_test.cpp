@@ -118,7 +118,7 @@ void expect_usage(const std::string& out, const std::string& what) {
   EXPECT_EQ(out.rfind("Usage: grelm", 0), 0u) << what << out;
   for (const char* option :
        {"\n  -hash MB", "\n  -book FILE", "\n  -read FILE", "\n  -restore FILE", "\n  -style NAME",
-        "\n  -mbook PGN [PLY]", "\n  -h, --help", "\n  --version", "grelm(6)"})
+        "\n  -mbook PGN [PLY]", "\n  -h, --help", "\n  --version", "\n  bench [DEPTH]", "grelm(6)"})
     EXPECT_NE(out.find(option), std::string::npos) << what << "lacks " << option;
   EXPECT_EQ(out.find(BANNER), std::string::npos) << what << "starts no engine";
 }

@@ -33,7 +33,7 @@ const std::string NO_BOOK = "Couldn't open book file grelm.obk!\nProceeding with
 const std::string FEATURES =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
     "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
-    "setscore=0 variants=\"normal\" myname=\"Grelm 1.5\"\n"
+    "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm 1.5\"\n"
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
@@ -103,10 +103,10 @@ TEST(XboardProtocol2, ProtocolOneKeepsItsAnswers) {
 
 TEST(XboardProtocol2, SetboardThenSearchAndMateScores) {
   // The engine finds the mate from the set-up position, announces it, and
-  // shows the mate as 100001 in protocol 2; a bad FEN changes nothing.
+  // shows the mate as 100001 in protocol 2; a bad FEN before it is refused.
   const ProcessResult r =
-      run_session("xboard\nprotover 2\nnew\nforce\nsetboard " + std::string(MATE_IN_ONE) +
-                  "\nsetboard 8/8/8/8 w - - 0 1\npost\nsd 3\ngo\nquit\n");
+      run_session("xboard\nprotover 2\nnew\nforce\nsetboard 8/8/8/8 w - - 0 1\nsetboard " +
+                  std::string(MATE_IN_ONE) + "\npost\nsd 3\ngo\nquit\n");
   EXPECT_EQ(r.status, 0);
   const std::string out = r.out;
   EXPECT_NE(out.find("tellusererror Illegal position\n"), std::string::npos) << out;
@@ -429,6 +429,7 @@ const std::string UCI_IDENTITY =
     "option name BookFile type string default grelm.obk\n"
     "option name Clear Hash type button\n"
     "option name Style type combo default classic var classic var strong\n"
+    "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
 TEST(Uci, IdentityOptionsAndBadInput) {
@@ -472,10 +473,10 @@ TEST(Uci, PositionsAndSearches) {
        "bestmove a1a8", "score mate 1 "},
       {"no legal move", "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n",
        "bestmove 0000", ""},
-      // A refused position leaves the one before: Black is to move after e2e4.
-      {"refused moves change nothing",
-       "position startpos moves e2e4\nposition startpos moves e2e4 e7e5 e1e3\ngo depth 3\n", "",
-       "info string Illegal move in position: e1e3"},
+      // A refused position leaves none: no search for the board before it.
+      {"refused moves leave no position",
+       "position startpos moves e2e4\nposition startpos moves e2e4 e7e5 e1e3\ngo depth 3\n",
+       "bestmove 0000", "info string Illegal move in position: e1e3"},
       // The third occurrence of the start position: still a move under UCI.
       {"repetition still gives a move",
        "position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8\ngo depth 3\n", "",
@@ -514,10 +515,11 @@ TEST(Uci, PositionsAndSearches) {
           << line;
     }
   }
-  // Black's reply after e2e4: its move starts on rank 7 or 8 (or a knight's).
+  // The next position given is played from: Black's reply after e2e4
+  // starts on rank 7 or 8.
   const ProcessResult black = run_session(
-      "uci\nsetoption name OwnBook value false\nposition startpos moves e2e4\n"
-      "position startpos moves e2e4 e7e5 e1e3\ngo depth 3\nquit\n");
+      "uci\nsetoption name OwnBook value false\nposition startpos moves e2e4 e7e5 e1e3\n"
+      "position startpos moves e2e4\ngo depth 3\nquit\n");
   const std::vector<std::string> best = lines_starting(black.out, "bestmove ");
   ASSERT_EQ(best.size(), 1u);
   EXPECT_TRUE(best[0][10] == '7' || best[0][10] == '8') << best[0];

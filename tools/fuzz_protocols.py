@@ -88,6 +88,15 @@ EXTREME = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 4000000000",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
 ]
+# What the engine puts right where the referee refuses (castling letters,
+# en-passant cells, counters): such a position is taken, and not judged.
+LENIENT = ("ERR_CASTLING", "ERR_EP_SQUARE", "ERR_HALFMOVES", "ERR_FULLMOVES", "bad counters")
+
+
+def lenient(verdict):
+    return any(mark in (verdict.get("error") or "") for mark in LENIENT)
+
+
 # Refused for good reasons, which the referee may still take.
 REFUSAL_REASONS = ("more than sixteen", "Game too long", "bad full-move", "bad half-move",
                    "bad castling", "bad en-passant", "too long")
@@ -358,6 +367,9 @@ def uci_session(rng, eng, ref, opt):
             if not refused and judged and not legal:
                 raise Finding("accepted-illegal", "%s: move %d (%s) is illegal" % (
                     text[:300], verdict["illegal_at"], moves[verdict["illegal_at"]]))
+            if not refused and not judged and not lenient(verdict):
+                raise Finding("accepted-illegal", "%s taken; the referee: %s" % (
+                    text[:300], verdict.get("error")))
             if refused:
                 game = Game(ref, fen, moves)
                 game.none = True
@@ -565,7 +577,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
                 tc[:] = ["level", 0]
                 continue
             bad = rng.random() < 0.1
-            move = near_move(rng) if bad else rng.choice(legal)
+            move = console_near_move(rng, legal) if bad else rng.choice(legal)
             turn = move in legal and engine_side is not None and not analyzing and \
                 game.state([move]).get("fen", "x w").split()[1] == engine_side
             if turn:
@@ -606,15 +618,29 @@ def xboard_session(rng, eng, ref, opt, protocol):
             eng.expect(lambda l: l == "pong %d" % n, opt.answer * 2, "pong after setboard",
                        lambda l: said.append(l))
             refused = any("Illegal position" in s for s in said)
-            judged = not ref.ask(fen).get("error")
+            verdict = ref.ask(fen)
             if refused:
                 game = Game(ref, fen)
                 game.none = True
-            elif judged:
+            elif not verdict.get("error"):
                 game = Game(ref, fen)
+            elif lenient(verdict):
+                # Taken with its fields put right, which the driver cannot
+                # follow: on with a new game.
+                eng.send("new")
+                game, engine_side = Game(ref), "b"
+                tc[:] = ["level", 0]
             else:
                 raise Finding("accepted-illegal", "setboard %s taken; the referee: %s" %
                               (fen, ref.ask(fen).get("error")))
+        elif k < 0.68 and not analyzing and game.none and protocol == 2:
+            # No position since a refusal: go is refused, nothing is searched.
+            said = []
+            eng.send("go")
+            sync(said)
+            if any(MOVE_RE.match(s) for s in said) or not any(
+                    s.startswith("Error") for s in said):
+                raise Finding("refused-board-played", "go after a refused position: %s" % said[-3:])
         elif k < 0.68 and not analyzing:
             engine_side = to_move() if not game.none else "w"
             give_clock()

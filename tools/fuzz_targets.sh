@@ -1,37 +1,43 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, -DGRELM_FUZZ=ON, in build-fuzz/),
-# makes their starting corpora from the tests' fixtures and runs each for a
-# while.
+# Builds the libFuzzer targets (clang, -DGRELM_FUZZ=ON, in BUILD), makes
+# their starting corpora from the tests' fixtures and runs each for a while.
 #
-#   tools/fuzz_targets.sh [--seconds N] [--jobs N] [--keep-going] [--out DIR] [TARGET...]
+#   tools/fuzz_targets.sh [--seconds N | --runs N] [--seed N] [--jobs N] [--keep-going]
+#                         [--build DIR] [--out DIR] [TARGET...]
 #
 # TARGET is fen, move, pgn, save, options, grelm_book or polyglot_book
-# (default: all). Each runs N seconds (default 10) on its own corpus in
-# OUT/corpus/TARGET (default OUT: build-fuzz/fuzz-runs), which grows from
-# run to run; an input that breaks a check or trips a sanitizer is kept as
-# OUT/TARGET-crash-*. --jobs runs that many targets side by side (default
-# 1). A target stops at its first finding unless --keep-going, which runs it
+# (default: all). Each runs N seconds (default 10), or N inputs with --runs
+# and no time limit (with --seed, the same inputs every time, as CI wants), on its own corpus
+# in OUT/corpus/TARGET (default OUT: BUILD/fuzz-runs, BUILD build-fuzz),
+# which grows from run to run; an input that breaks a check or trips a
+# sanitizer is kept as OUT/TARGET-crash-*. --jobs runs that many targets side
+# by side (default 1). A target stops at its first finding unless --keep-going, which runs it
 # in libFuzzer's fork mode and keeps every distinct finding. Exits non-zero
 # when any target found something.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds=10
+seconds_given=""
 jobs=1
 out=""
+build="$root/build-fuzz"
 targets=()
 mode=()
+limit=()
 while (($#)); do
   case "$1" in
-    --seconds) seconds=$2; shift 2 ;;
+    --seconds) seconds=$2; seconds_given=$2; shift 2 ;;
+    --runs) limit+=(-runs="$2"); seconds=${seconds_given:-0}; shift 2 ;;
+    --seed) limit+=(-seed="$2"); shift 2 ;;
+    --build) build=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --keep-going) mode=(-fork=1 -ignore_crashes=1); shift ;;
-    -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
 ((${#targets[@]})) || targets=(fen move pgn save options grelm_book polyglot_book)
-build="$root/build-fuzz"
 out="${out:-$build/fuzz-runs}"
 source "$root/tools/ensure_deps.sh"
 grelm_ensure_deps "${GRELM_BUILD_DEPS[@]}" "${GRELM_FUZZ_DEPS[@]}"
@@ -119,7 +125,7 @@ run_target() {
   ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=0" \
     "$build/${t}_fuzz" "$corpus/$t" -max_total_time="$seconds" -rss_limit_mb=3072 \
     -malloc_limit_mb=3072 -timeout=20 -max_len=8192 -print_final_stats=1 \
-    -artifact_prefix="$out/$t-" "${mode[@]}" >"$out/log/$t.log" 2>&1 &&
+    -artifact_prefix="$out/$t-" "${mode[@]}" "${limit[@]}" >"$out/log/$t.log" 2>&1 &&
     ! ls "$out/$t"-crash-* "$out/$t"-timeout-* "$out/$t"-oom-* >/dev/null 2>&1
 }
 

@@ -1,9 +1,13 @@
 // grelm-tool: answers questions about one position given as FEN, for
 // debugging, benchmarks and comparisons with other engines.
 //
-//   grelm-tool perft FEN DEPTH   cumulative perft count
-//   grelm-tool moves FEN         generated moves in order, each with 1 (legal) or 0
-//   grelm-tool key FEN           full key, low word then high word, in hex
+//   grelm-tool perft [--chess960] FEN DEPTH
+//                                cumulative perft count (of a Chess960 game's
+//                                position, its castling field Shredder-FEN or X-FEN)
+//   grelm-tool moves [--chess960] FEN
+//                                generated moves in order, each with 1 (legal) or 0
+//   grelm-tool key [--chess960] FEN
+//                                full key, low word then high word, in hex
 //   grelm-tool eval ...          see tool_eval.cpp
 //   grelm-tool search ...        see tool_search.cpp
 //   grelm-tool tune ...          see tool_tune.cpp
@@ -37,9 +41,9 @@ constexpr int MAX_TOOL_DEPTH = 99;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: grelm-tool perft FEN DEPTH\n"
-               "       grelm-tool moves FEN\n"
-               "       grelm-tool key FEN\n"
+               "usage: grelm-tool perft [--chess960] FEN DEPTH\n"
+               "       grelm-tool moves [--chess960] FEN\n"
+               "       grelm-tool key [--chess960] FEN\n"
                "       grelm-tool eval ...\n"
                "       grelm-tool search ...\n"
                "       grelm-tool tune ...\n"
@@ -48,8 +52,12 @@ int usage() {
   return 2;
 }
 
+// The game of the FEN: "--chess960" before it, which main takes off the
+// arguments, makes it a Chess960 game's.
+bool chess960 = false;
+
 bool setup(const char* fen) {
-  if (set_position_from_fen(fen)) return true;
+  if (set_position_from_fen(fen, chess960)) return true;
   std::fprintf(stderr, "grelm-tool: bad FEN: %s\n", fen);
   return false;
 }
@@ -95,6 +103,14 @@ int run_key(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const char* command = argv[1];
+  if (argc >= 3 && std::strcmp(argv[2], "--chess960") == 0 &&
+      (std::strcmp(command, "perft") == 0 || std::strcmp(command, "moves") == 0 ||
+       std::strcmp(command, "key") == 0)) {
+    chess960 = true;
+    argv[2] = argv[1];
+    --argc;
+    ++argv;
+  }
   // Each subcommand sees its own word as argv[0].
   if (std::strcmp(command, "perft") == 0) return run_perft(argc - 1, argv + 1);
   if (std::strcmp(command, "moves") == 0) return run_moves(argc - 1, argv + 1);

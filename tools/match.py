@@ -21,6 +21,7 @@ xvfb. Games go to OUT/games.pgn, one xboard log per game to OUT/logs/.
 import argparse
 import concurrent.futures
 import math
+import random
 import os
 import re
 import select
@@ -215,7 +216,11 @@ class Match:
         for flag, engine in (("-firstProtocolVersion", white), ("-secondProtocolVersion", black)):
             if self.protocols[engine]:
                 cmd += [flag, str(self.protocols[engine])]
-        if self.opening_count:
+        if self.args.variant == "fischerandom":
+            # Both games of a pair start from the same Chess960 position.
+            start = random.Random(self.args.frc_seed * 100003 + index // 2).randrange(960)
+            cmd += ["-variant", "fischerandom", "-defaultFrcPosition", str(start)]
+        elif self.opening_count:
             cmd += ["-lgf", self.openings, "-lgi", str(index // 2 % self.opening_count + 1)]
         env = dict(os.environ, DISPLAY=self.display)
         proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -369,6 +374,10 @@ def main():
     p.add_argument("--min-games", type=int, default=0, help="games before the SPRT may stop")
     p.add_argument("--first-game", type=int, default=0,
                    help="number of the first game, to go on with the openings of an earlier run")
+    p.add_argument("--variant", default="normal", choices=("normal", "fischerandom"),
+                   help="fischerandom: Chess960 from start positions drawn per pair of games "
+                        "(the openings are not used)")
+    p.add_argument("--frc-seed", type=int, default=1, help="seed of the Chess960 start draws")
     p.add_argument("--ponder", action="store_true",
                    help="let the engines think on the opponent's time (off by default)")
     p.add_argument("--out", required=True, help="directory for the games and logs")

@@ -16,7 +16,9 @@
 # 3. With --lintian: lintian -EvIL +pedantic on the package (lintian is
 #    installed when missing); an error or a warning fails.
 # 4. With --system (needs root or sudo, and changes the machine, so CI leaves it
-#    out): apt-get install ./grelm_*.deb, run grelm from the path, check, remove.
+#    out): apt-get install ./grelm_*.deb, run grelm from the path, check that
+#    xboard offers it (tools/xboard_plugin_check.sh, where xboard and Xvfb
+#    are installed), remove.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/tools/ensure_deps.sh"
@@ -113,7 +115,8 @@ if [ -n "${DEBEMAIL:-}" ]; then
   address="<${address%>}>"
   [[ "$(dpkg-deb -f "$deb" Maintainer)" == *" $address" ]] ||
     fail "$deb has maintainer $(dpkg-deb -f "$deb" Maintainer), not the one of DEBEMAIL"
-  zcat "$scratch/deb/usr/share/doc/grelm/changelog.gz" | grep -m1 '^ -- ' | grep -qF " $address  " ||
+  zcat "$scratch/deb/usr/share/doc/grelm/changelog.gz" >"$scratch/changelog"
+  grep -m1 '^ -- ' "$scratch/changelog" | grep -qF " $address  " ||
     fail "the changelog's trailer does not name $address"
 fi
 check_tree "$scratch/deb/usr" games share/games/grelm \
@@ -143,6 +146,11 @@ command -v grelm >/dev/null && fail "$(command -v grelm) is in the way"
 [ "$(command -v grelm)" = /usr/games/grelm ] || fail "grelm is not installed as /usr/games/grelm"
 man -w grelm >/dev/null || fail "man does not find grelm(6)"
 check_book_reply grelm
+if command -v /usr/games/xboard Xvfb python3 >/dev/null; then
+  "$root/tools/xboard_plugin_check.sh" || fail "xboard does not offer the installed grelm"
+else
+  echo "package.sh: no xboard, Xvfb or python3: xboard's engine list is not checked"
+fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y grelm </dev/null >/dev/null
 [ ! -e /usr/games/grelm ] && [ ! -e /usr/share/games/grelm/grelm.obk ] || fail "apt-get purge left files"
 echo "package.sh: installed with apt-get, played its book reply, removed"

@@ -2,14 +2,16 @@
 # Builds Grelm twice, as a Release build in build/ and with the address and
 # undefined-behaviour sanitizers in build-asan/, and runs every test in both;
 # checks the formatting of every C++ file, the manual page, a scratch install
-# and the Debian package (built, unpacked, run and judged by lintian) once.
+# and the Debian package (built, unpacked, run and judged by lintian) once,
+# and runs each libFuzzer target briefly.
 # Exits non-zero when a build or a test fails. GRELM_JOBS sets the parallelism
 # (default: every processor).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${GRELM_JOBS:-$(nproc)}"
 source "$root/tools/ensure_deps.sh"
-grelm_ensure_deps "${GRELM_BUILD_DEPS[@]}" "${GRELM_TEST_DEPS[@]}" clang-format
+grelm_ensure_deps "${GRELM_BUILD_DEPS[@]}" "${GRELM_TEST_DEPS[@]}" clang-format \
+  "${GRELM_FUZZ_DEPS[@]}"
 
 # Every tracked C++ file must match the root .clang-format.
 check_format() {
@@ -78,4 +80,17 @@ if cmake -S "$root" -B "$plain/tests" "${no_libs[@]}" -DGRELM_TESTS=ON >/dev/nul
 fi
 rm -rf "$plain"
 build_and_test build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRELM_SANITIZE=ON
+# A few thousand inputs of each libFuzzer target from its seed corpus, the
+# same ones every time; the long runs are doc/fuzzing.md's.
+fuzz_out="$(mktemp -d)"
+GRELM_JOBS="$jobs" "$root/tools/fuzz_targets.sh" --runs 3000 --seed 1 --jobs "$jobs" \
+  --out "$fuzz_out"
+rm -rf "$fuzz_out"
+# The UCI match runner's own tests (its referee and fault reports, against
+# fake engines), where Node.js is installed; tools/uci_match/setup.sh installs it.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  (cd "$root/tools/uci_match" && npm ci --no-audit --no-fund >/dev/null && npm test </dev/null)
+else
+  echo "No Node.js: the UCI match runner is not tested."
+fi
 echo "All tests passed in the Release and the sanitizer builds."

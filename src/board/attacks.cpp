@@ -109,59 +109,51 @@ struct LineTable {
 };
 constexpr LineTable LINES;
 
-// Whether no cell of the castling king's path is attacked by the other side.
-template <int KIND>
-inline bool king_path_safe() {
-  constexpr Castling c = CASTLINGS[KIND];
-  constexpr int enemy = c.king == W_KING ? BLACK : WHITE;
-  return !attacked_by(c.king_path[0], enemy) && !attacked_by(c.king_path[1], enemy) &&
-         !attacked_by(c.king_path[2], enemy);
-}
-
-// The castling's path with its rook moved beside the king on the cells for a
-// moment, as the finished move would leave them.
-template <int KIND>
-inline bool castling_safe_on_cells() {
-  constexpr Castling c = CASTLINGS[KIND];
-  int32_t* cells = pos.cells;
-  const int32_t rook = cells[c.rook_from];
-  cells[c.rook_from] = EMPTY;
-  cells[c.rook_to] = rook;
-  const bool legal = king_path_safe<KIND>();
-  cells[c.rook_to] = EMPTY;
-  cells[c.rook_from] = rook;
-  return legal;
-}
-
-// Whether castling m is legal: the king and then its rook are moved on the
-// cells for a moment, as the finished move would leave them, and no cell of
-// the king's path may be attacked.
-bool castling_legal_on_cells(const Move& m) {
-  int32_t* cells = pos.cells;
-  const int f = m.from, t = m.to;
-  const int32_t king = cells[f], target = cells[t];
-  cells[t] = king;
-  cells[f] = EMPTY;
-  bool legal;
-  switch (m.castle_kind) {
-    case 1:
-      legal = castling_safe_on_cells<1>();
-      break;
-    case 2:
-      legal = castling_safe_on_cells<2>();
-      break;
-    case 3:
-      legal = castling_safe_on_cells<3>();
-      break;
-    case 4:
-      legal = castling_safe_on_cells<4>();
-      break;
-    default:
-      legal = false;
-      break;
+// A castling's king may not stand in check, cross an attacked cell or land on
+// one. Its home and the cells it crosses are judged as the board stands
+// before the move, and its target as the move leaves the board: in Chess960
+// the rook may land between the king's home and an attacker, or uncover an
+// attack on the target by leaving its cell.
+inline bool king_way_safe(const Castling& c) {
+  const int enemy = c.king == W_KING ? BLACK : WHITE;
+  for (int cell : c.king_path) {
+    if (cell == 0) break;
+    if ((cell != c.king_to || cell == c.king_from) && attacked_by(cell, enemy)) return false;
   }
-  cells[f] = king;
-  cells[t] = target;
+  return true;
+}
+
+inline bool king_target_safe(const Castling& c) {
+  return !attacked_by(c.king_to, c.king == W_KING ? BLACK : WHITE);
+}
+
+// The cells with king and rook moved as the castling moves them (both leave
+// before either lands, as a target may be the other piece's start), and back.
+inline void castle_on_cells(const Castling& c) {
+  int32_t* cells = pos.cells;
+  cells[c.king_from] = EMPTY;
+  cells[c.rook_from] = EMPTY;
+  cells[c.king_to] = c.king;
+  cells[c.rook_to] = c.rook;
+}
+
+inline void uncastle_on_cells(const Castling& c) {
+  int32_t* cells = pos.cells;
+  cells[c.king_to] = EMPTY;
+  cells[c.rook_to] = EMPTY;
+  cells[c.king_from] = c.king;
+  cells[c.rook_from] = c.rook;
+}
+
+// Whether castling m, not yet made, is legal; the pieces are moved on the
+// cells for a moment to judge the king's target.
+bool castling_legal_on_cells(const Move& m) {
+  if (m.castle_kind == NO_CASTLE || m.castle_kind > 4) return false;
+  const Castling& c = pos.castlings[m.castle_kind];
+  if (!king_way_safe(c)) return false;
+  castle_on_cells(c);
+  const bool legal = king_target_safe(c);
+  uncastle_on_cells(c);
   return legal;
 }
 
@@ -201,16 +193,12 @@ bool leaves_king_safe(const Move* list, int index) {
     if (pos.to_move & 1) return !attacked_by(pos.black_king, WHITE);
     return !attacked_by(pos.white_king, BLACK);
   }
-  switch (kind) {
-    case 1:
-      return king_path_safe<1>();
-    case 2:
-      return king_path_safe<2>();
-    case 3:
-      return king_path_safe<3>();
-    case 4:
-      return king_path_safe<4>();
-    default:
-      return false;
-  }
+  if (kind > 4) return false;
+  // Made: the target as it stands, the rest with the pieces at home again.
+  const Castling& c = pos.castlings[kind];
+  if (!king_target_safe(c)) return false;
+  uncastle_on_cells(c);
+  const bool safe = king_way_safe(c);
+  castle_on_cells(c);
+  return safe;
 }

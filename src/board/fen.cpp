@@ -5,6 +5,7 @@
 // (the side that just moved must not be left in check) fails.
 #include "board/fen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "board/attacks.h"
@@ -79,9 +80,56 @@ bool read_board(const char* field, int32_t* cells) {
 
 FenResult refuse(const char* why) { return FenResult{why}; }
 
+// The castlings a Chess960 castling field names, read into table: "-", or
+// for each side at most one letter of each kind: K or Q for the outermost
+// rook on that side of the king, or the rook's file letter (capitals for
+// White), which Shredder-FEN always gives and X-FEN where K or Q would be
+// ambiguous. Each right needs its king and its rook on the side's home rank.
+// Kinds not named keep no rook (rook_from 0).
+bool read_chess960_castlings(const char* field, const int32_t* cells, const int* king_cell,
+                             Castling* table) {
+  for (int kind = 0; kind < 5; ++kind) table[kind] = CASTLINGS[kind];
+  for (int kind = 1; kind <= 4; ++kind) table[kind].rook_from = 0;
+  if (std::strcmp(field, "-") == 0) return true;
+  for (const char* p = field; *p != '\0'; ++p) {
+    const char c = *p;
+    const int side = (c >= 'A' && c <= 'Z') ? WHITE : BLACK;
+    const char upper = side == WHITE ? c : static_cast<char>(c - 'a' + 'A');
+    const int home_rank = side == WHITE ? 0 : 7;
+    const int king = king_cell[side];
+    const int32_t rook = side == WHITE ? W_ROOK : B_ROOK;
+    if (rank_of(king) != home_rank) return false;
+    const int king_file = file_of(king);
+    int rook_file = -1;
+    if (upper == 'K') {
+      for (int f = 7; f > king_file && rook_file < 0; --f)
+        if (cells[cell_of(f, home_rank)] == rook) rook_file = f;
+    } else if (upper == 'Q') {
+      for (int f = 0; f < king_file && rook_file < 0; ++f)
+        if (cells[cell_of(f, home_rank)] == rook) rook_file = f;
+    } else if (upper >= 'A' && upper <= 'H') {
+      rook_file = upper - 'A';
+      if (rook_file == king_file || cells[cell_of(rook_file, home_rank)] != rook) return false;
+    } else {
+      return false;
+    }
+    if (rook_file < 0) return false;
+    const int kind = king_side_castle(side) + (rook_file < king_file ? 1 : 0);
+    if (table[kind].rook_from != 0) return false;
+    table[kind] = chess960_castling(kind, king, cell_of(rook_file, home_rank));
+  }
+  // The two castlings of a side start from the same king cell.
+  for (int side = BLACK; side <= WHITE; ++side) {
+    const int first = king_side_castle(side);
+    for (int kind = first; kind <= first + 1; ++kind)
+      if (table[kind].rook_from == 0) table[kind].king_from = king_cell[side];
+  }
+  return true;
+}
+
 }  // namespace
 
-FenResult read_fen(const char* fen) {
+FenResult read_fen(const char* fen, bool chess960) {
   if (fen == nullptr) return refuse("no FEN");
 
   char board_field[128], side_field[8], castle_field[8], ep_field[8], half_field[16],
@@ -130,7 +178,11 @@ FenResult read_fen(const char* fen) {
 
   // Castling rights: "-" or each of K, Q, k, q at most once, by castle kind.
   bool named[5] = {false, false, false, false, false};
-  if (std::strcmp(castle_field, "-") != 0) {
+  Castling table[5];
+  if (chess960) {
+    if (!read_chess960_castlings(castle_field, cells, king_cell, table))
+      return refuse("bad castling field");
+  } else if (std::strcmp(castle_field, "-") != 0) {
     for (const char* c = castle_field; *c != '\0'; ++c) {
       int kind = 1;
       while (kind <= 4 && CASTLINGS[kind].letter != *c) ++kind;
@@ -170,7 +222,18 @@ FenResult read_fen(const char* fen) {
   std::memcpy(pos.cells, cells, sizeof cells);
   for (int c = 0; c < BOARD_CELLS; ++c)
     pos.touches[c] = is_playing_cell(c) && cells[c] != initial_board[c] ? 1 : 0;
-  for (int kind = 1; kind <= 4; ++kind) {
+  set_standard_castlings();
+  if (chess960) {
+    for (int kind = 0; kind < 5; ++kind) pos.castlings[kind] = table[kind];
+    pos.chess960 = 1;
+    for (int kind = 1; kind <= 4; ++kind) {
+      const Castling& r = table[kind];
+      if (r.rook_from == 0) continue;
+      pos.touches[r.king_from] = 0;
+      pos.touches[r.rook_from] = 0;
+    }
+  }
+  for (int kind = 1; kind <= 4 && !chess960; ++kind) {
     const Castling& r = CASTLINGS[kind];
     if (named[kind]) {
       if (cells[r.king_from] == r.king && cells[r.rook_from] == r.rook) {
@@ -201,3 +264,100 @@ FenResult read_fen(const char* fen) {
 }
 
 char fen_letter(int32_t piece) { return is_piece(piece) ? FEN_LETTERS[piece] : '\0'; }
+
+namespace {
+
+// Whether the right of castling c is kept with its king and rook at home.
+bool right_standing(const Castling& c) {
+  return castle_right_kept(c) && pos.cells[c.king_from] == c.king &&
+         pos.cells[c.rook_from] == c.rook;
+}
+
+// The X-FEN letter of a kept Chess960 right: K or Q (k or q) when its rook
+// is the outermost of its side of the king, else the rook's file.
+char chess960_letter(int kind, const Castling& c) {
+  const int step = c.rook_from > c.king_from ? 1 : -1;
+  bool outermost = true;
+  for (int cell = c.rook_from + step; is_playing_cell(cell); cell += step)
+    if (pos.cells[cell] == c.rook) outermost = false;
+  if (outermost) return CASTLINGS[kind].letter;
+  const char file = static_cast<char>('a' + file_of(c.rook_from));
+  return c.rook == W_ROOK ? static_cast<char>(file - 'a' + 'A') : file;
+}
+
+}  // namespace
+
+void write_fen(char* text) {
+  int n = 0;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int32_t piece = pos.cells[cell_of(file, rank)];
+      if (!is_piece(piece)) {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) text[n++] = static_cast<char>('0' + empty);
+      empty = 0;
+      text[n++] = FEN_LETTERS[piece];
+    }
+    if (empty > 0) text[n++] = static_cast<char>('0' + empty);
+    if (rank > 0) text[n++] = '/';
+  }
+  text[n++] = ' ';
+  text[n++] = pos.to_move == WHITE ? 'w' : 'b';
+  text[n++] = ' ';
+  const int rights_at = n;
+  for (int kind = 1; kind <= 4; ++kind) {
+    const Castling& c = pos.castlings[kind];
+    if (!right_standing(c)) continue;
+    text[n++] = pos.chess960 ? chess960_letter(kind, c) : c.letter;
+  }
+  if (n == rights_at) text[n++] = '-';
+  text[n++] = ' ';
+  if (pos.ep_target != 0) {
+    text[n++] = static_cast<char>('a' + file_of(pos.ep_target));
+    text[n++] = static_cast<char>('1' + rank_of(pos.ep_target));
+  } else {
+    text[n++] = '-';
+  }
+  const int plies = pos.key_history_len;
+  const int first_side = plies % 2 == 0 ? pos.to_move : pos.to_move ^ 1;
+  const int full_move = 1 + (plies + (first_side == BLACK ? 1 : 0)) / 2;
+  std::snprintf(text + n, FEN_CAPACITY - n, " %d %d", pos.quiet_plies, full_move);
+}
+
+bool chess960_start_fen(int n, char* text) {
+  if (n < 0 || n > 959) return false;
+  char rank[9] = "........";
+  // Scharnagl's numbering: the bishops, the queen, the knights, then rook,
+  // king and rook on the three cells left.
+  rank[2 * (n % 4) + 1] = 'B';
+  n /= 4;
+  rank[2 * (n % 4)] = 'B';
+  n /= 4;
+  const auto place_on_free = [&rank](int index, char piece) {
+    for (int f = 0; f < 8; ++f) {
+      if (rank[f] != '.') continue;
+      if (index-- == 0) {
+        rank[f] = piece;
+        return;
+      }
+    }
+  };
+  place_on_free(n % 6, 'Q');
+  n /= 6;
+  static constexpr int KNIGHTS[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                         {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  // The second knight's index counts the free cells left after the first.
+  place_on_free(KNIGHTS[n][0], 'N');
+  place_on_free(KNIGHTS[n][1] - 1, 'N');
+  place_on_free(0, 'R');
+  place_on_free(0, 'K');
+  place_on_free(0, 'R');
+  char black[9];
+  for (int f = 0; f < 9; ++f)
+    black[f] = static_cast<char>(rank[f] >= 'A' && rank[f] <= 'Z' ? rank[f] - 'A' + 'a' : rank[f]);
+  std::snprintf(text, FEN_CAPACITY, "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w KQkq - 0 1", black, rank);
+  return true;
+}

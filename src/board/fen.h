@@ -21,8 +21,21 @@ struct FenResult {
 };
 
 // Sets up pos from the text, which the caller has drawn the key tables for.
-// Prints nothing; on an error the position is left exactly as it was.
-FenResult read_fen(const char* fen);
+// Prints nothing; on an error the position is left exactly as it was. With
+// chess960 the position is a Chess960 game's: its castling field is read as
+// Shredder-FEN or X-FEN (see fen.cpp) and sets the game's castlings.
+FenResult read_fen(const char* fen, bool chess960 = false);
+
+// Writes the FEN of the current position into text (at least FEN_CAPACITY
+// characters). A Chess960 game's castling field is X-FEN: K, Q, k or q for a
+// right of the outermost rook on its side, the rook's file letter otherwise.
+// The full-move number counts from 1 at the game's first position.
+constexpr int FEN_CAPACITY = 96;
+void write_fen(char* text);
+
+// The FEN of start position number n (0..959) of Chess960's standard
+// numbering, where 518 is the standard game's; false for another number.
+bool chess960_start_fen(int n, char* text);
 
 // The FEN letter of a piece code, '\0' for anything that is not a piece.
 char fen_letter(int32_t piece);

@@ -15,64 +15,121 @@ inline void shift_bit(int32_t code, int from, int to) {
   pos.occupied ^= both;
 }
 
-// The rook's half of castling; the rook keeps its slot.
-inline void move_rook(int32_t rook, int r1, int r2) {
-  toggle(rook, r1);
-  toggle(rook, r2);
-  shift_bit(rook, r1, r2);
-  pos.touches[r1]++;
-  pos.touches[r2]++;
-  pos.cells[r1] = EMPTY;
-  pos.cells[r2] = rook;
-  int s = pos.slot_of[r1];
-  pos.occupants[s] = r2;
-  pos.slot_of[r2] = s;
-  pos.slot_of[r1] = 0;
-}
-
-inline void unmove_rook(int32_t rook, int home, int beside) {
-  shift_bit(rook, beside, home);
-  pos.touches[home]--;
-  pos.touches[beside]--;
-  pos.cells[home] = rook;
-  pos.cells[beside] = EMPTY;
-  int s = pos.slot_of[beside];
-  pos.occupants[s] = home;
-  pos.slot_of[home] = s;
-  pos.slot_of[beside] = 0;
-}
-
-// A king's first move from its home cell takes each right whose rook cell is
-// still untouched from index 1 to index 0; a rook's move changes no right.
+// A king's first move from its untouched home cell takes each right of its
+// side whose rook cell is still untouched from index 1 to index 0; a rook's
+// move changes no right.
 inline void first_king_move(int side) {
   const int first = king_side_castle(side);
-  const HashKey* kside = castle_right_keys(first);
-  const HashKey* qside = castle_right_keys(first + 1);
-  key_xor(pos.pos_key, kside[pos.touches[CASTLINGS[first].rook_from] == 0 ? 1 : 0]);
-  key_xor(pos.pos_key, qside[pos.touches[CASTLINGS[first + 1].rook_from] == 0 ? 1 : 0]);
-  key_xor(pos.pos_key, kside[0]);
-  key_xor(pos.pos_key, qside[0]);
+  for (int kind = first; kind <= first + 1; ++kind) {
+    const Castling& c = pos.castlings[kind];
+    if (c.rook_from == 0 || pos.touches[c.rook_from] != 0) continue;
+    const HashKey* keys = castle_right_keys(kind);
+    key_xor(pos.pos_key, keys[1]);
+    key_xor(pos.pos_key, keys[0]);
+    key_xor(pos.pos_key, castle_file_key(kind, c.rook_from));
+  }
 }
 
-// The rook's half of a castling, and the castled flag.
-template <int KIND>
-inline void castle_rook(int32_t& castled) {
-  constexpr Castling c = CASTLINGS[KIND];
-  move_rook(c.rook, c.rook_from, c.rook_to);
-  castled = KIND;
+// Castling, by the game's table: both pieces leave their cells before either
+// lands, since in Chess960 a target may be the other piece's start. Each keeps
+// its slot. Slot 0 and the touches end as for any quiet king move and the
+// rook's move beside it.
+void play_castling(Move& m) {
+  const Castling& c = pos.castlings[m.castle_kind];
+  const int side = pos.to_move;
+  pos.key_history[pos.key_history_len++] = pos.pos_key;
+  if (pos.touches[c.king_from] == 0) first_king_move(side);
+  toggle(c.king, c.king_from);
+  toggle(c.king, c.king_to);
+  toggle(c.rook, c.rook_from);
+  toggle(c.rook, c.rook_to);
+  key_xor(pos.pos_key, zobrist.zkey_ep[pos.ep_target]);
+  key_xor(pos.pos_key, zobrist.zkey_side[0]);
+  key_xor(pos.pos_key, zobrist.zkey_side[1]);
+  pos.ep_target = 0;
+  pos.quiet_plies_at[pos.cur_ply] = pos.quiet_plies;
+  pos.quiet_plies++;
+
+  pos.piece_sets[c.king] ^= cell_bit(c.king_from) ^ cell_bit(c.king_to);
+  pos.piece_sets[c.rook] ^= cell_bit(c.rook_from) ^ cell_bit(c.rook_to);
+  pos.occupied = (pos.occupied & ~(cell_bit(c.king_from) | cell_bit(c.rook_from))) |
+                 cell_bit(c.king_to) | cell_bit(c.rook_to);
+
+  m.captured_slot = 0;
+  pos.occupants[0] = 0;
+  const int king_slot = pos.slot_of[c.king_from];
+  const int rook_slot = pos.slot_of[c.rook_from];
+  pos.slot_of[c.king_from] = 0;
+  pos.slot_of[c.rook_from] = 0;
+  pos.slot_of[c.king_to] = king_slot;
+  pos.slot_of[c.rook_to] = rook_slot;
+  pos.occupants[king_slot] = c.king_to;
+  pos.occupants[rook_slot] = c.rook_to;
+
+  pos.cells[c.king_from] = EMPTY;
+  pos.cells[c.rook_from] = EMPTY;
+  pos.cells[c.king_to] = c.king;
+  pos.cells[c.rook_to] = c.rook;
+  pos.touches[c.king_from]++;
+  pos.touches[c.king_to]++;
+  pos.touches[c.rook_from]++;
+  pos.touches[c.rook_to]++;
+  if (side == WHITE) {
+    pos.white_king = c.king_to;
+    pos.castled_white = m.castle_kind;
+  } else {
+    pos.black_king = c.king_to;
+    pos.castled_black = m.castle_kind;
+  }
+  pos.to_move ^= 1;
 }
 
-template <int KIND>
-inline void uncastle_rook(int32_t& castled) {
-  constexpr Castling c = CASTLINGS[KIND];
-  unmove_rook(c.rook, c.rook_from, c.rook_to);
-  castled = NO_CASTLE;
+void undo_castling(const Move& m) {
+  const Castling& c = pos.castlings[m.castle_kind];
+  pos.to_move ^= 1;
+  pos.key_history_len--;
+  pos.quiet_plies = pos.quiet_plies_at[pos.cur_ply];
+
+  pos.piece_sets[c.king] ^= cell_bit(c.king_from) ^ cell_bit(c.king_to);
+  pos.piece_sets[c.rook] ^= cell_bit(c.rook_from) ^ cell_bit(c.rook_to);
+  pos.occupied = (pos.occupied & ~(cell_bit(c.king_to) | cell_bit(c.rook_to))) |
+                 cell_bit(c.king_from) | cell_bit(c.rook_from);
+
+  const int king_slot = pos.slot_of[c.king_to];
+  const int rook_slot = pos.slot_of[c.rook_to];
+  pos.slot_of[c.king_to] = 0;
+  pos.slot_of[c.rook_to] = 0;
+  pos.slot_of[c.king_from] = king_slot;
+  pos.slot_of[c.rook_from] = rook_slot;
+  pos.occupants[king_slot] = c.king_from;
+  pos.occupants[rook_slot] = c.rook_from;
+  pos.occupants[0] = m.to;
+
+  pos.cells[c.king_to] = EMPTY;
+  pos.cells[c.rook_to] = EMPTY;
+  pos.cells[c.king_from] = c.king;
+  pos.cells[c.rook_from] = c.rook;
+  pos.touches[c.king_from]--;
+  pos.touches[c.king_to]--;
+  pos.touches[c.rook_from]--;
+  pos.touches[c.rook_to]--;
+  if (pos.to_move == WHITE) {
+    pos.white_king = c.king_from;
+    pos.castled_white = NO_CASTLE;
+  } else {
+    pos.black_king = c.king_from;
+    pos.castled_black = NO_CASTLE;
+  }
 }
 
 }  // namespace
 
 void play_move(Move* list, int index) {
   Move& m = list[index];
+  if (m.castle_kind != NO_CASTLE) {
+    play_castling(m);
+    return;
+  }
   const int f = m.from;
   const int t = m.to;
   const int32_t p = pos.cells[f];
@@ -141,22 +198,14 @@ void play_move(Move* list, int index) {
       break;
     }
     case W_KING:
-      if (pos.touches[E1] == 0) first_king_move(WHITE);
+      if (pos.touches[f] == 0) first_king_move(WHITE);
       pos.cells[t] = p;
       pos.white_king = t;
-      if (m.castle_kind == 1)
-        castle_rook<1>(pos.castled_white);
-      else if (m.castle_kind == 2)
-        castle_rook<2>(pos.castled_white);
       break;
     case B_KING:
-      if (pos.touches[E8] == 0) first_king_move(BLACK);
+      if (pos.touches[f] == 0) first_king_move(BLACK);
       pos.cells[t] = p;
       pos.black_king = t;
-      if (m.castle_kind == 3)
-        castle_rook<3>(pos.castled_black);
-      else if (m.castle_kind == 4)
-        castle_rook<4>(pos.castled_black);
       break;
     default:
       pos.cells[t] = p;
@@ -171,6 +220,10 @@ void play_move(Move* list, int index) {
 
 void undo_move(Move* list, int index) {
   const Move& m = list[index];
+  if (m.castle_kind != NO_CASTLE) {
+    undo_castling(m);
+    return;
+  }
   const int f = m.from;
   const int t = m.to;
   const int32_t x = m.captured;
@@ -225,22 +278,6 @@ void undo_move(Move* list, int index) {
         pos.white_king = f;
       else
         pos.black_king = f;
-      switch (m.castle_kind) {
-        case 1:
-          uncastle_rook<1>(pos.castled_white);
-          break;
-        case 2:
-          uncastle_rook<2>(pos.castled_white);
-          break;
-        case 3:
-          uncastle_rook<3>(pos.castled_black);
-          break;
-        case 4:
-          uncastle_rook<4>(pos.castled_black);
-          break;
-        default:
-          break;
-      }
       break;
     default:
       if (m.promoted != 0) {

@@ -100,25 +100,26 @@ void black_pawn(Move* list, int32_t& count, int c) {
     pawn_move(list, count, c, c - 12, EMPTY, promotes, BLACK);
 }
 
-// One castling, when its rook is unmoved at home and the cells between are
-// empty; the kind is known at compile time, so the table's cells are too.
-template <int KIND>
-inline void castling(Move* list, int32_t& count) {
-  constexpr Castling c = CASTLINGS[KIND];
+// One castling of the game's table, when its rook is unmoved at home and the
+// cells between are empty.
+inline void castling(Move* list, int32_t& count, int kind) {
+  const Castling& c = pos.castlings[kind];
   const int32_t* cells = pos.cells;
   if (pos.touches[c.rook_from] != 0 || cells[c.rook_from] != c.rook) return;
-  for (int b : c.between)
-    if (b != 0 && cells[b] != EMPTY) return;
-  add(list, count, c.king_from, c.king_to, EMPTY, 0, 0, KIND);
+  for (int b : c.between) {
+    if (b == 0) break;
+    if (cells[b] != EMPTY) return;
+  }
+  add(list, count, c.king_from, c.move_to, EMPTY, 0, 0, kind);
 }
 
 template <int SIDE>
 inline void castlings(Move* list, int32_t& count) {
   constexpr int FIRST = king_side_castle(SIDE);
   const int king = SIDE == WHITE ? pos.white_king : pos.black_king;
-  if (king != CASTLINGS[FIRST].king_from || pos.touches[king] != 0) return;
-  castling<FIRST>(list, count);
-  castling<FIRST + 1>(list, count);
+  if (king != pos.castlings[FIRST].king_from || pos.touches[king] != 0) return;
+  castling(list, count, FIRST);
+  castling(list, count, FIRST + 1);
 }
 
 // The moves of one piece of the side to move, by its kind.

@@ -38,6 +38,13 @@ void coord_text(const Move& move, char* text) {
            'a' + file_of(move.to), rank_of(move.to) + 1);
 }
 
+const char* castle_san(const Move& move) {
+  if (move.castle_kind == NO_CASTLE) return nullptr;
+  return move.castle_kind == king_side_castle(WHITE) || move.castle_kind == king_side_castle(BLACK)
+             ? "O-O"
+             : "O-O-O";
+}
+
 bool looks_like_coord(const char* text) {
   auto letter = [](char c) { return isalpha(static_cast<unsigned char>(c)) != 0; };
   auto digit = [](char c) { return isdigit(static_cast<unsigned char>(c)) != 0; };
@@ -216,9 +223,21 @@ Move read_san(const char* text) {
   generate_moves(list, count);
   Move result = NULL_MOVE;
   int legal = 0;
+  // A castling is found by its kind: in Chess960 the king may start on any
+  // file and its move names the rook's cell.
+  const int castle_kind = !t.castle                      ? NO_CASTLE
+                          : t.to_file == file_of(C1) + 1 ? king_side_castle(side) + 1
+                                                         : king_side_castle(side);
   for (int i = 0; i < count; i++) {
     const Move& m = list[i];
     if (pos.cells[m.from] != piece) continue;
+    if (t.castle) {
+      if (m.castle_kind == castle_kind && try_move(list, i)) {
+        legal++;
+        result = list[i];
+      }
+      continue;
+    }
     if (t.from_file && file_of(m.from) + 1 != t.from_file) continue;
     if (t.from_rank && rank_of(m.from) + 1 != t.from_rank) continue;
     if (t.to_file && file_of(m.to) + 1 != t.to_file) continue;

@@ -7,6 +7,10 @@
 // text has room for at least six characters.
 void coord_text(const Move& move, char* text);
 
+// "O-O" or "O-O-O" for a castling move (xboard's form of Chess960's),
+// nullptr for any other move.
+const char* castle_san(const Move& move);
+
 // True when the first four characters are letter, digit, letter, digit.
 bool looks_like_coord(const char* text);
 

@@ -127,7 +127,7 @@ int64_t count_legal_not_in_check(int king, int side, const Pins& pins, const Arm
       legal += legal_before_move(m, king, false);
     }
     // Castling, as the generator gives it, tested as the move itself.
-    if (c == CASTLINGS[king_side_castle(side)].king_from && pos.touches[c] == 0) {
+    if (c == pos.castlings[king_side_castle(side)].king_from && pos.touches[c] == 0) {
       Move castles[2];
       int32_t n = 0;
       generate_castlings(castles, n, side);
@@ -292,20 +292,26 @@ constexpr CellSet LAST_RANK[2] = {RANK_1_CELLS, RANK_1_CELLS << 56};
 constexpr CellSet THIRD_RANK[2] = {RANK_1_CELLS << 40, RANK_1_CELLS << 16};
 
 // The castlings whose right a move from or to a square takes: those whose
-// king or rook starts there.
+// king or rook starts there; and the cells each needs empty. They follow the
+// game's castlings (a Chess960 start's or the standard ones), which no move
+// changes, so perft finds them once.
 struct CastleCells {
   unsigned lost[64];
   CellSet between[5];
-  constexpr CastleCells() : lost{}, between{} {
+  void set_from(const Castling* table) {
+    for (unsigned& l : lost) l = 0;
+    for (CellSet& b : between) b = 0;
     for (int kind = 1; kind <= 4; ++kind) {
-      lost[square_of(CASTLINGS[kind].king_from)] |= 1u << kind;
-      lost[square_of(CASTLINGS[kind].rook_from)] |= 1u << kind;
-      for (int c : CASTLINGS[kind].between)
-        if (c != 0) between[kind] |= CellSet{1} << square_of(c);
+      const Castling& c = table[kind];
+      if (c.rook_from == 0) continue;
+      lost[square_of(c.king_from)] |= 1u << kind;
+      lost[square_of(c.rook_from)] |= 1u << kind;
+      for (int cell : c.between)
+        if (cell != 0) between[kind] |= CellSet{1} << square_of(cell);
     }
   }
 };
-constexpr CastleCells CASTLE_CELLS{};
+CastleCells castle_cells;
 
 // A position as sets alone: what counting the legal moves needs, and what
 // one move changes in it.
@@ -328,9 +334,9 @@ Board board_of_position() {
   b.ep_square = pos.ep_target != 0 ? square_of(pos.ep_target) : -1;
   b.castles = 0;
   for (int kind = 1; kind <= 4; ++kind) {
-    const Castling& c = CASTLINGS[kind];
-    if (pos.cells[c.king_from] == c.king && pos.touches[c.king_from] == 0 &&
-        pos.cells[c.rook_from] == c.rook && pos.touches[c.rook_from] == 0)
+    const Castling& c = pos.castlings[kind];
+    if (castle_right_kept(c) && pos.cells[c.king_from] == c.king &&
+        pos.cells[c.rook_from] == c.rook)
       b.castles |= 1u << kind;
   }
   return b;
@@ -460,15 +466,21 @@ void visit_legal_moves(const Board& b, Sink& sink) {
     }
   }
 
-  // Castling, as the legality test takes it: no cell of the king's path
-  // attacked once king and rook stand on their new cells.
+  // Castling, as the legality test takes it: the king's home and the cells
+  // it crosses not attacked as the board stands, its target not attacked
+  // once king and rook stand on their new cells.
   for (int kind = king_side_castle(us); kind <= king_side_castle(us) + 1; ++kind) {
-    if ((b.castles >> kind & 1) == 0 || (CASTLE_CELLS.between[kind] & occupied) != 0) continue;
-    const Castling& c = CASTLINGS[kind];
-    const CellSet after = occupied ^ bit_of(square_of(c.king_from)) ^ bit_of(square_of(c.king_to)) ^
-                          bit_of(square_of(c.rook_from)) ^ bit_of(square_of(c.rook_to));
-    bool safe = true;
-    for (int cell : c.king_path) safe = safe && !attacked_over(b, square_of(cell), them, after);
+    if ((b.castles >> kind & 1) == 0 || (castle_cells.between[kind] & occupied) != 0) continue;
+    const Castling& c = pos.castlings[kind];
+    const CellSet after =
+        (occupied & ~(bit_of(square_of(c.king_from)) | bit_of(square_of(c.rook_from)))) |
+        bit_of(square_of(c.king_to)) | bit_of(square_of(c.rook_to));
+    bool safe = !attacked_over(b, square_of(c.king_to), them, after);
+    for (int cell : c.king_path) {
+      if (cell == 0 || !safe) break;
+      if (cell != c.king_to || cell == c.king_from)
+        safe = !attacked_over(b, square_of(cell), them, occupied);
+    }
     if (safe) sink.castle(kind);
   }
 }
@@ -503,7 +515,7 @@ struct ReplyCounter {
   int64_t moves_made = 0;
   int64_t reply_count = 0;
 
-  void play(int code, int from, int to, int placed, int castle, bool ep) {
+  void play(int code, int from, int to, int placed, bool ep) {
     moves_made++;
     if (!replies) return;
     const int us = board.to_move;
@@ -529,21 +541,14 @@ struct ReplyCounter {
     } else if (kind_of(code) == PAWN && (to - from == 16 || from - to == 16)) {
       b.ep_square = (from + to) / 2;
     }
-    if (castle != 0) {
-      const Castling& c = CASTLINGS[castle];
-      const CellSet rook = bit_of(square_of(c.rook_from)) | bit_of(square_of(c.rook_to));
-      b.sets[c.rook] ^= rook;
-      b.side_sets[us] ^= rook;
-      b.occupied ^= rook;
-    }
-    b.castles &= ~(CASTLE_CELLS.lost[from] | CASTLE_CELLS.lost[to]);
+    b.castles &= ~(castle_cells.lost[from] | castle_cells.lost[to]);
     b.to_move = them;
     reply_count += count_legal_moves_on(b);
   }
   void promote(int from, int to) {
     const int us = board.to_move;
     for (int kind : {QUEEN, ROOK, KNIGHT, BISHOP})
-      play(piece_of(PAWN, us), from, to, piece_of(kind, us), 0, false);
+      play(piece_of(PAWN, us), from, to, piece_of(kind, us), false);
   }
   void moves(int code, int from, CellSet to) {
     for (; to != 0; to &= to - 1) {
@@ -551,14 +556,14 @@ struct ReplyCounter {
       if (kind_of(code) == PAWN && (bit_of(sq) & LAST_RANK[board.to_move]))
         promote(from, sq);
       else
-        play(code, from, sq, code, 0, false);
+        play(code, from, sq, code, false);
     }
   }
   void pawns(CellSet to, int shift) {
     const int code = piece_of(PAWN, board.to_move);
     for (; to != 0; to &= to - 1) {
       const int sq = std::countr_zero(to);
-      play(code, sq - shift, sq, code, 0, false);
+      play(code, sq - shift, sq, code, false);
     }
   }
   void promotions(CellSet to, int shift) {
@@ -569,11 +574,27 @@ struct ReplyCounter {
   }
   void en_passant(int from, int to) {
     const int code = piece_of(PAWN, board.to_move);
-    play(code, from, to, code, 0, true);
+    play(code, from, to, code, true);
   }
+  // Both pieces leave their cells before either lands: in Chess960 a target
+  // may be the other piece's start, or the king's own.
   void castle(int kind) {
-    const Castling& c = CASTLINGS[kind];
-    play(c.king, square_of(c.king_from), square_of(c.king_to), c.king, kind, false);
+    moves_made++;
+    if (!replies) return;
+    const int us = board.to_move;
+    const Castling& c = pos.castlings[kind];
+    Board b = board;
+    const CellSet from = bit_of(square_of(c.king_from)) | bit_of(square_of(c.rook_from));
+    const CellSet to = bit_of(square_of(c.king_to)) | bit_of(square_of(c.rook_to));
+    b.sets[c.king] ^= bit_of(square_of(c.king_from)) ^ bit_of(square_of(c.king_to));
+    b.sets[c.rook] ^= bit_of(square_of(c.rook_from)) ^ bit_of(square_of(c.rook_to));
+    b.side_sets[us] = (b.side_sets[us] & ~from) | to;
+    b.occupied = (b.occupied & ~from) | to;
+    b.ep_square = -1;
+    b.castles &=
+        ~(castle_cells.lost[square_of(c.king_from)] | castle_cells.lost[square_of(c.rook_from)]);
+    b.to_move = us ^ 1;
+    reply_count += count_legal_moves_on(b);
   }
 };
 
@@ -711,6 +732,7 @@ void perft(int depth) {
   // Each level appends to key_history and uses the quiet_plies_at entry of
   // its ply; a level that would pass either table's end counts nothing.
   if (history_full()) return;
+  castle_cells.set_from(pos.castlings);
   if (sets_walk_fits())
     perft_on_sets(depth);
   else

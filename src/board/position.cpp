@@ -5,6 +5,15 @@
 
 Position pos;
 
+namespace {
+
+// A position set up by hand, cell by cell, plays the standard castlings.
+struct StandardCastlingsAtStart {
+  StandardCastlingsAtStart() { set_standard_castlings(); }
+} standard_castlings_at_start;
+
+}  // namespace
+
 // clang-format off
 const int32_t initial_board[BOARD_CELLS] = {
   0, 0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0,
@@ -33,7 +42,13 @@ void setup_new_game() {
   pos.black_king = E8;
   pos.quiet_plies = 0;
   pos.phase_pieces = 14;
+  set_standard_castlings();
   begin_game_state();
+}
+
+void set_standard_castlings() {
+  for (int kind = 0; kind < 5; ++kind) pos.castlings[kind] = CASTLINGS[kind];
+  pos.chess960 = 0;
 }
 
 void begin_game_state() {

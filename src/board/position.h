@@ -52,6 +52,11 @@ struct Position {
   // 64 cells (rows OFFBOARD and EMPTY stay empty); kept with the piece list.
   CellSet piece_sets[PIECE_CODE_COUNT];
   CellSet occupied;  // the cells of all of them
+  // The game's castlings by castle kind: CASTLINGS, or a Chess960 start's
+  // (set with the position by read_fen). chess960 marks the second kind of
+  // game, whose castling moves name the rook's cell.
+  Castling castlings[5];
+  int32_t chess960;
 };
 
 // The position and game state; changed by setup_new_game, rebuild_occupants,
@@ -71,6 +76,15 @@ extern const int32_t initial_board[BOARD_CELLS];
 // Puts the position into the initial position of a new game; the front
 // ends put back their own settings.
 void setup_new_game();
+
+// The standard game's castlings in pos.castlings, chess960 cleared.
+void set_standard_castlings();
+
+// Whether the right of castling c is still kept: a rook of the game's table
+// and neither home cell touched.
+inline bool castle_right_kept(const Castling& c) {
+  return c.rook_from != 0 && pos.touches[c.king_from] == 0 && pos.touches[c.rook_from] == 0;
+}
 
 // The rest of setting up a game from a placement whose cells, touches,
 // to_move, ep_target, king cells, quiet_plies and phase_pieces are set: no

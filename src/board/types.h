@@ -108,29 +108,64 @@ constexpr bool is_enemy(int32_t code, int side) {
 // The four castlings, by castle kind: 1 and 2 White's king and queen side,
 // 3 and 4 Black's; entry 0 is none. A castling needs its right (king and rook
 // never moved: their home cells untouched), the rook on its home cell, the
-// cells between them empty, and the king's cell, the one it crosses and the
-// one it lands on not attacked.
+// cells between them empty, and the king's cell, the ones it crosses and the
+// one it lands on not attacked. CASTLINGS holds the standard game's; a game's
+// own table (Position::castlings) is this one, or a Chess960 start's, where
+// king and rook start on any files and still land on the g/f or c/d files.
+constexpr int CASTLING_CELLS = 7;  // longest list below with its closing 0
 struct Castling {
   char letter;         // the right's letter in FEN
   int32_t king, rook;  // piece codes
   int king_from, king_to;
-  int rook_from, rook_to;
-  int between[3];    // cells that must be empty; 0 ends a shorter list
-  int king_path[3];  // cells that must not be attacked, from the king's home on
+  int rook_from, rook_to;         // rook_from 0: the game has no such right
+  int between[CASTLING_CELLS];    // cells that must be empty; 0 ends the list
+  int king_path[CASTLING_CELLS];  // cells that must not be attacked, from the king's home on
+  int move_to;  // the cell a castling move's `to` holds: king_to, or rook_from in Chess960
 };
 constexpr int NO_CASTLE = 0;
 constexpr Castling CASTLINGS[5] = {
-    {'-', EMPTY, EMPTY, 0, 0, 0, 0, {0, 0, 0}, {0, 0, 0}},
-    {'K', W_KING, W_ROOK, E1, G1, H1, F1, {F1, G1, 0}, {E1, F1, G1}},
-    {'Q', W_KING, W_ROOK, E1, C1, A1, D1, {B1, C1, D1}, {E1, D1, C1}},
-    {'k', B_KING, B_ROOK, E8, G8, H8, F8, {F8, G8, 0}, {E8, F8, G8}},
-    {'q', B_KING, B_ROOK, E8, C8, A8, D8, {B8, C8, D8}, {E8, D8, C8}},
+    {'-', EMPTY, EMPTY, 0, 0, 0, 0, {0}, {0}, 0},
+    {'K', W_KING, W_ROOK, E1, G1, H1, F1, {F1, G1, 0}, {E1, F1, G1, 0}, G1},
+    {'Q', W_KING, W_ROOK, E1, C1, A1, D1, {B1, C1, D1, 0}, {E1, D1, C1, 0}, C1},
+    {'k', B_KING, B_ROOK, E8, G8, H8, F8, {F8, G8, 0}, {E8, F8, G8, 0}, G8},
+    {'q', B_KING, B_ROOK, E8, C8, A8, D8, {B8, C8, D8, 0}, {E8, D8, C8, 0}, C8},
 };
 // The king-side castle kind of a side; its queen-side kind is one more.
 constexpr int king_side_castle(int side) { return side == WHITE ? 1 : 3; }
 // Whether a castle kind is one of the side's two (1..4 only).
 constexpr bool castle_of_side(int kind, int side) {
   return kind == king_side_castle(side) || kind == king_side_castle(side) + 1;
+}
+
+// The castling of a kind (1..4) in a Chess960 game whose king starts on
+// king_from and that rook on rook_from (the same rank): king and rook land
+// on the standard cells, every cell either passes or lands on must be empty
+// but for the two pieces themselves, and the king's way must be safe. The
+// move names the rook's cell, as king takes rook, which keeps it apart from
+// a king step to the same cell.
+constexpr Castling chess960_castling(int kind, int king_from, int rook_from) {
+  Castling c = CASTLINGS[kind];
+  c.king_from = king_from;
+  c.rook_from = rook_from;
+  c.move_to = rook_from;
+  for (int& cell : c.between) cell = 0;
+  for (int& cell : c.king_path) cell = 0;
+  const int king_step = c.king_to > king_from ? 1 : -1;
+  int n = 0;
+  for (int cell = king_from;; cell += king_step) {
+    c.king_path[n++] = cell;
+    if (cell == c.king_to) break;
+  }
+  const int ends[4] = {king_from, c.king_to, rook_from, c.rook_to};
+  int low = king_from, high = king_from;
+  for (int x : ends) {
+    low = x < low ? x : low;
+    high = x > high ? x : high;
+  }
+  n = 0;
+  for (int cell = low; cell <= high; ++cell)
+    if (cell != king_from && cell != rook_from) c.between[n++] = cell;
+  return c;
 }
 
 // One move, seven bytes with no padding; arrays of moves are packed at a

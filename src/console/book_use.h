@@ -8,3 +8,8 @@
 // be opened or holds no entries is reported on standard error and turned
 // off, so the user hears of it once, until the book is turned on again.
 Move book_pick();
+
+// Seeds the generator behind the book's random choice. Engines started in
+// the same second must not all play the same book line, so the seed mixes
+// the system's random source, the nanosecond clock and the process id.
+void seed_book_choice();

@@ -9,11 +9,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "board/fen.h"
 #include "board/perft.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "console/book_use.h"
 #include "console/input.h"
 #include "console/listing.h"
 #include "console/options.h"
@@ -27,6 +28,18 @@
 #include "search/clock.h"
 
 ConsoleState console;
+
+bool names_a_command(const char* text) {
+  static const char* const words[] = {
+      "quit", "exit", "diagram", "d",     "perft",  "new",    "xboard",  "nodes",
+      "nps",  "post", "pgnout",  "pgnin", "white",  "black",  "book",    "force",
+      "go",   "time", "otim",    "level", "result", "save",   "restore", "load",
+      "read", "help", "style",   "edit",  "undo",   "remove", "protover"};
+  size_t length = std::strcspn(text, " \t");
+  for (const char* word : words)
+    if (std::strlen(word) == length && strncasecmp(text, word, length) == 0) return true;
+  return false;
+}
 
 namespace {
 
@@ -70,6 +83,23 @@ void cmd_new() {
   if (!play.xboard_on) std::printf("New game.\n");
 }
 
+// "chess960 N": a new game from Chess960 start position N (0..959, 518 the
+// standard one), as "new" begins one.
+void cmd_chess960(const char* args) {
+  char* end = nullptr;
+  const long n = args != nullptr ? std::strtol(args, &end, 10) : -1;
+  char fen[FEN_CAPACITY];
+  if (args == nullptr || end == args || *end != '\0' || !chess960_start_fen(n, fen)) {
+    std::printf("Usage: chess960 N, where N is a start position from 0 to 959.\n");
+    return;
+  }
+  start_new_game();
+  tt_clear();
+  read_fen(fen, true);
+  mark_game_start();
+  if (!play.xboard_on) std::printf("New Chess960 game from start position %ld.\n", n);
+}
+
 void unimplemented() { std::printf("Unimplemented command.\n"); }
 
 // Runs the first command of the table that matches the lower-cased line;
@@ -83,6 +113,8 @@ bool run_command(const char* text) {
     cmd_perft(text);
   } else if (is("new")) {
     cmd_new();
+  } else if (is("chess960") || starts_with(text, "chess960 ")) {
+    cmd_chess960(argument_at(text, 10));
   } else if (is("xboard")) {
     cmd_xboard();
   } else if (is("nodes")) {
@@ -134,21 +166,6 @@ bool run_command(const char* text) {
   return true;
 }
 
-// True when the line's first word is one of the console's commands or one
-// of the xboard words left to the fallback: under protocol 2 such a line is
-// a command before it is a move ("edit" is no pawn taking on d-something).
-bool names_a_command(const char* text) {
-  static const char* const words[] = {
-      "quit", "exit", "diagram", "d",     "perft",  "new",    "xboard",  "nodes",
-      "nps",  "post", "pgnout",  "pgnin", "white",  "black",  "book",    "force",
-      "go",   "time", "otim",    "level", "result", "save",   "restore", "load",
-      "read", "help", "style",   "edit",  "undo",   "remove", "protover"};
-  size_t length = std::strcspn(text, " \t");
-  for (const char* word : words)
-    if (std::strlen(word) == length && strncasecmp(text, word, length) == 0) return true;
-  return false;
-}
-
 void show_diagram() {
   std::printf("\n");
   print_diagram(stdout, 1 - play.engine_side);
@@ -158,7 +175,7 @@ void show_diagram() {
 void loop_pass() {
   if (xboard_analysis_pass()) {
     // Analysis takes the place of the engine's turn.
-  } else if (play.engine_side == pos.to_move && !play.manual_mode) {
+  } else if (play.engine_side == pos.to_move && !play.manual_mode && !play.no_position) {
     engine_turn();
   }
   if (!play.xboard_on) {
@@ -339,7 +356,7 @@ void exit_program(int status) {
 }
 
 void run_program(int argc, char** argv) {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  seed_book_choice();
   console.option_read_path[0] = '\0';
   console.option_restore_path[0] = '\0';
   std::snprintf(console.book_path, PATH_CAPACITY, "%s", "grelm.obk");

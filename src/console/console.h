@@ -33,6 +33,10 @@ bool read_line(char* buffer, int capacity, FILE* stream);
 // than cut, since a cut name would open some other file; false then.
 bool read_file_name(char* name, const char* what);
 void push_command_file(const char* name);
+// True when the line's first word is one of the console's commands or one
+// of the xboard words left to the fallback: under protocol 2 such a line is
+// a command before it is a move ("edit" is no pawn taking on d-something).
+bool names_a_command(const char* text);
 void trim_blanks(char* text);
 void print_banner();
 void print_help();

@@ -118,6 +118,7 @@ void set_path(char* setting, const char* value, const char* too_long) {
       "  -mbook PGN [PLY]  build grelm.obk from a PGN file (max ply 20) and exit",
       "  -h, --help        print this help and exit",
       "  --version         print the version and exit",
+      "  bench [DEPTH]     (first word) search fixed positions in both styles and exit",
       "Type help at the Grelm> prompt for the console commands. The manual page",
       "grelm(6) (man grelm) describes the commands, xboard and UCI use, the book",
       "and saved games.",

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "search/report.h"
@@ -29,13 +30,17 @@ struct PlayState {
   Move played_moves[GAME_RECORD_CAPACITY] = {};  // the game record, as generated
   int32_t played_count = 0;                      // entries of played_moves in use
   bool record_full_noted = false;                // the full game record has been reported on stderr
-  int32_t protocol = 1;         // xboard protocol version; 2 and above after "protover"
-  int32_t depth_limit = 0;      // iterations at most for the engine's moves (sd); 0: no limit
-  int32_t move_time = -1;       // centiseconds for every engine move (st); -1: the clocks
-  bool too_long_noted = false;  // the end of a game at the move limit has been announced
+  int32_t protocol = 1;              // xboard protocol version; 2 and above after "protover"
+  int32_t depth_limit = 0;           // iterations at most for the engine's moves (sd); 0: no limit
+  int32_t move_time = -1;            // centiseconds for every engine move (st); -1: the clocks
+  bool too_long_noted = false;       // the end of a game at the move limit has been announced
+  bool chess960_book_noted = false;  // that the book is not used in Chess960 has been said
   // UCI and protocol 2: a game has no move limit, since the key history
   // keeps only the plies since the last capture or pawn move once it fills.
   bool games_unlimited = false;
+  // UCI and protocol 2: the last position given was refused, so the engine
+  // holds none; searches and moves are refused until a position is set.
+  bool no_position = false;
 };
 
 extern PlayState play;
@@ -51,6 +56,14 @@ struct GameStart {
 
 extern GameStart game_start;
 
+// Sets up a position from a FEN a front end gave, as stockfish takes one:
+// fields left out take their defaults, castling letters are read leniently,
+// an en-passant cell that cannot be one is dropped and move counters out of
+// range are brought into it. The board itself (kings, pieces, pawns, the
+// side not to move in check) is checked in full; on a refusal the position
+// is left as it was.
+FenResult read_playable_fen(const char* fen, bool chess960 = false);
+
 // Notes the current position as the start of the game.
 void mark_game_start();
 
@@ -62,6 +75,11 @@ bool take_back(int plies);
 // How a thinking line is printed: the console's, xboard's (scores as they
 // are) and xboard's from protocol 2 on (mates as 100000 + N, -100000 - N).
 enum class ThinkingForm { CONSOLE, XBOARD, XBOARD_MATES };
+
+// Writes a move as the front end reads it: under xboard a Chess960 game's
+// castling as O-O or O-O-O, every other move in coordinates (a Chess960
+// castling as the king taking its own rook). text has room for 8 characters.
+void front_end_move_text(const Move& move, char* text);
 
 // Writes one thinking line in the given form.
 void write_thinking(FILE* out, const ThinkingLine& line, ThinkingForm form);

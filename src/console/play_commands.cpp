@@ -158,7 +158,7 @@ void engine_turn() {
   if (!move_is_set(move)) return;
 
   char text[8];
-  coord_text(move, text);
+  front_end_move_text(move, text);
   if (!play_game_move(move)) return;
   if (repeated_position())
     pos.game_result = RESULT_REPETITION;

@@ -402,6 +402,11 @@ bool check_state(const SavedState& s, char* why, size_t capacity) {
 // The stage and the image are some 35 KB each, so they are kept out of the
 // stack.
 bool write_save_file(const char* path) {
+  // The file's layout has no room for a Chess960 game's castlings.
+  if (pos.chess960) {
+    std::fprintf(stderr, "A Chess960 game cannot be saved; %s not written.\n", path);
+    return false;
+  }
   static SavedState stage;
   static uint8_t bytes[SAVE_FILE_SIZE];
   gather_state(stage);
@@ -447,6 +452,9 @@ bool read_save_file(const char* path) {
   ImageReader reader(bytes);
   reader.skip(MAGIC_SIZE);
   transfer_fields(reader, stage);
+  // A save file holds a standard game.
+  for (int kind = 0; kind < 5; ++kind) stage.position.castlings[kind] = CASTLINGS[kind];
+  stage.position.chess960 = 0;
   char why[128];
   bool sound = reader.fault() == nullptr;
   if (sound)

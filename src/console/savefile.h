@@ -23,8 +23,9 @@ void restore_game(const char* name);
 // Writes the current state to path, through a temporary file beside it that
 // is renamed into place, so a failed save leaves an earlier file whole. A
 // write-protected file is refused; a link is followed to the file it names,
-// whose permissions stay. Returns false after reporting the failure on
-// stderr.
+// whose permissions stay. A Chess960 game is refused: the file holds only
+// the standard game's castlings. Returns false after reporting the failure
+// on stderr.
 bool write_save_file(const char* path);
 
 // Restores the state from path. The whole file is read and checked before

@@ -22,6 +22,14 @@ long xboard_score(int score) {
 
 }  // namespace
 
+void front_end_move_text(const Move& move, char* text) {
+  const char* castling = play.xboard_on && pos.chess960 ? castle_san(move) : nullptr;
+  if (castling != nullptr)
+    std::snprintf(text, 8, "%s", castling);
+  else
+    coord_text(move, text);
+}
+
 void write_thinking(FILE* out, const ThinkingLine& line, ThinkingForm form) {
   if (form == ThinkingForm::CONSOLE) {
     if (line.score >= 0)
@@ -35,7 +43,7 @@ void write_thinking(FILE* out, const ThinkingLine& line, ThinkingForm form) {
   }
   char text[16];
   for (int i = 0; i < line.pv_count; ++i) {
-    coord_text(line.pv[i], text);
+    front_end_move_text(line.pv[i], text);
     std::fprintf(out, "%s ", text);
   }
   std::fputc('\n', out);

@@ -42,6 +42,7 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 struct UciState {
   int64_t node_limit = 0;   // "go nodes": stop beyond this many nodes; 0: none
   bool quit_after = false;  // "quit" arrived during the search
+  bool chess960 = false;    // UCI_Chess960: positions are Chess960 games'
 };
 
 UciState uci;
@@ -79,6 +80,7 @@ void print_identity() {
   std::printf("option name BookFile type string default grelm.obk\n");
   std::printf("option name Clear Hash type button\n");
   std::printf("option name Style type combo default classic var classic var strong\n");
+  std::printf("option name UCI_Chess960 type check default false\n");
   std::printf("uciok\n");
 }
 
@@ -132,18 +134,29 @@ void set_option(const std::string& line) {
       search_style = SearchStyle::STRONG;
     else
       std::printf("info string Style must be classic or strong\n");
+  } else if (name == "uci_chess960") {
+    // Castling moves are then written as the king taking its own rook.
+    if (value == "true")
+      uci.chess960 = true;
+    else if (value == "false")
+      uci.chess960 = false;
+    else
+      std::printf("info string UCI_Chess960 must be true or false\n");
   } else {
     std::printf("info string Unknown option: %s\n", name.c_str());
   }
 }
 
-// "position startpos|fen FEN [moves M...]": all or nothing.
+// "position startpos|fen FEN [moves M...]": all or nothing. A refused
+// position leaves the engine without one, so that no search answers for a
+// board the front end does not show.
 void set_position(const std::vector<std::string>& words) {
   const Position saved = pos;
   const PlayState saved_play = play;
   const auto refuse = [&](const std::string& why) {
     pos = saved;
     play = saved_play;
+    play.no_position = true;
     std::printf("info string %s\n", why.c_str());
   };
 
@@ -159,7 +172,7 @@ void set_position(const std::vector<std::string>& words) {
     refuse("position needs startpos or fen");
     return;
   }
-  const FenResult r = read_fen(fen.c_str());
+  const FenResult r = read_playable_fen(fen.c_str(), uci.chess960);
   if (!r.ok()) {
     refuse(std::string("Illegal position: ") + r.error);
     return;
@@ -179,6 +192,7 @@ void set_position(const std::vector<std::string>& words) {
     play_game_move(move);
   }
   pos.game_result = RESULT_NONE;
+  play.no_position = false;
 }
 
 class UciReport : public SearchReport {
@@ -322,6 +336,11 @@ bool read_go(const std::vector<std::string>& words, GoRequest& go) {
 void go(const std::vector<std::string>& words) {
   GoRequest request;
   if (!read_go(words, request)) return;
+  if (play.no_position) {
+    std::printf("info string No position to search: the last one was refused\n");
+    std::printf("bestmove 0000\n");
+    return;
+  }
 
   SearchLimits limits;
   limits.use_book = true;
@@ -398,6 +417,7 @@ void go(const std::vector<std::string>& words) {
 
 void new_game() {
   setup_new_game();
+  play.no_position = false;
   play.played_count = 0;
   tt_clear();
 }

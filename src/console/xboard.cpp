@@ -12,6 +12,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/position.h"
 #include "console/console.h"
 #include "console/input.h"
@@ -36,6 +37,7 @@ struct XboardState {
   HashKey analysed_key{};        // the position the last analysis search was of
   int32_t analysed_length = -1;  // and its key_history_len
   int32_t root_moves = 0;        // legal moves of the analysed position
+  bool chess960 = false;         // "variant fischerandom" until "new": positions are Chess960's
 };
 
 XboardState xb;
@@ -80,7 +82,7 @@ void print_features() {
   std::printf(
       "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
       "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
-      "setscore=0 variants=\"normal\" myname=\"Grelm " GRELM_VERSION "\"\n");
+      "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm " GRELM_VERSION "\"\n");
   std::printf("feature option=\"Style -combo %s/// %s\"\n",
               search_style == SearchStyle::STRONG ? "classic " : "*classic ",
               search_style == SearchStyle::STRONG ? "*strong" : "strong");
@@ -95,7 +97,8 @@ void begin_edit() {
 }
 
 // The FEN of the edited board: the side to move as before, castling where
-// king and rook stand on their home squares, no en-passant cell.
+// king and rook stand on their home squares (in Chess960 a king on its home
+// rank with the outermost rook of each side), no en-passant cell.
 std::string edited_fen() {
   std::string fen;
   for (int rank = 7; rank >= 0; --rank) {
@@ -116,6 +119,25 @@ std::string edited_fen() {
   fen += pos.to_move == WHITE ? " w " : " b ";
   const auto at = [](int square, char c) { return xb.edit_board[square] == c; };
   std::string rights;
+  if (xb.chess960) {
+    for (const char king : {'K', 'k'}) {
+      const int first = king == 'K' ? 0 : 56;
+      const char rook = king == 'K' ? 'R' : 'r';
+      int king_square = -1, low_rook = -1, high_rook = -1;
+      for (int square = first; square < first + 8; ++square)
+        if (at(square, king)) king_square = square;
+      for (int square = first; square < first + 8 && king_square >= 0; ++square) {
+        if (!at(square, rook)) continue;
+        if (square < king_square && low_rook < 0) low_rook = square;
+        if (square > king_square) high_rook = square;
+      }
+      if (high_rook >= 0) rights += king;
+      if (low_rook >= 0) rights += king == 'K' ? 'Q' : 'q';
+    }
+    fen += rights.empty() ? "-" : rights;
+    fen += " - 0 1";
+    return fen;
+  }
   if (at(4, 'K') && at(7, 'R')) rights += 'K';
   if (at(4, 'K') && at(0, 'R')) rights += 'Q';
   if (at(60, 'k') && at(63, 'r')) rights += 'k';
@@ -131,13 +153,28 @@ void position_changed() {
   if (xb.analyzing) xb.analysis_fresh = true;
 }
 
+// Protocol 1 keeps the old board after a refusal; from protocol 2 on the
+// engine then holds no position until the next one is set.
 void set_board(const char* fen) {
-  const FenResult r = read_fen(fen);
+  const bool modern = play.protocol >= 2;
+  const FenResult r = modern ? read_playable_fen(fen, xb.chess960) : read_fen(fen, xb.chess960);
   if (!r.ok()) {
     std::printf("tellusererror Illegal position\n");
+    if (modern) play.no_position = true;
     return;
   }
+  play.no_position = false;
   position_changed();
+}
+
+// Lines that need a position: refused, with the protocol's error, while the
+// engine holds none.
+bool refused_without_position(const char* line) {
+  static const char* const needing[] = {"go",   "playother", "analyze", "usermove",
+                                        "undo", "remove",    "white",   "black"};
+  if (!play.no_position || !word_in(line, needing)) return false;
+  std::printf("Error (no position): %s\n", line);
+  return true;
 }
 
 // One line of edit mode: "c", "#", a piece and a square ("Pe4"), "x" and a
@@ -243,6 +280,7 @@ bool xboard_first(const char* line) {
     return true;
   }
   if (play.protocol < 2) return false;
+  if (refused_without_position(line)) return true;
   const char* args = argument_of(line);
   if (word_is(line, "protover")) {
     print_features();
@@ -268,7 +306,18 @@ bool xboard_first(const char* line) {
   } else if (word_is(line, "level")) {
     play.move_time = -1;  // a clock control replaces st; the console reads the rest
     return false;
+  } else if (word_is(line, "variant")) {
+    // Chess960 begins from the standard start until a setboard; another
+    // variant is not played.
+    if (std::strcmp(args, "fischerandom") == 0) {
+      xb.chess960 = true;
+      set_board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    } else if (std::strcmp(args, "normal") == 0) {
+      xb.chess960 = false;
+    }
   } else if (word_is(line, "new")) {
+    play.no_position = false;
+    xb.chess960 = false;
     play.depth_limit = 0;
     play.move_time = -1;
     if (xb.analyzing) xb.analysis_fresh = true;
@@ -282,6 +331,8 @@ bool xboard_first(const char* line) {
   } else if (word_is(line, "exit")) {
     if (!xb.analyzing) return false;  // outside analysis, exit ends the program as ever
     xb.analyzing = false;
+    // Analysis is force mode that thinks; "new" inside it set no side to play.
+    play.manual_mode = true;
   } else if (std::strcmp(line, ".") == 0) {
     if (xb.analyzing) AnalysisReport::print_status();
   } else if (std::strcmp(line, "?") == 0) {
@@ -296,6 +347,9 @@ bool xboard_first(const char* line) {
     return false;
   } else if (of_no_use(line)) {
     // Understood, and nothing to do.
+  } else if (play.no_position && !names_a_command(line) &&
+             (looks_like_coord(line) || san_syntax_ok(line))) {
+    std::printf("Error (no position): %s\n", line);
   } else {
     return false;
   }
@@ -325,6 +379,7 @@ bool xboard_fallback(const char* line) {
 
 bool xboard_analysis_pass() {
   if (!xb.analyzing) return false;
+  if (play.no_position) return true;
   // A move, a takeback, new or setboard gives the analysis a new position.
   const bool moved = pos.pos_key != xb.analysed_key || pos.key_history_len != xb.analysed_length;
   if (!(xb.analysis_fresh || moved) || input_ahead()) return true;

@@ -67,10 +67,11 @@ HashKey full_key() {
     if (c != 0) key_xor(k, zobrist.zkey_piece[pos.cells[c]][c]);
   }
   key_xor(k, zobrist.zkey_ep[pos.ep_target]);
-  const int32_t* t = pos.touches;
   for (int kind = 1; kind <= 4; kind++) {
-    const Castling& c = CASTLINGS[kind];
-    key_xor(k, castle_right_keys(kind)[t[c.king_from] == 0 && t[c.rook_from] == 0]);
+    const Castling& c = pos.castlings[kind];
+    const bool kept = castle_right_kept(c);
+    key_xor(k, castle_right_keys(kind)[kept]);
+    if (kept) key_xor(k, castle_file_key(kind, c.rook_from));
   }
   key_xor(k, zobrist.zkey_side[pos.to_move]);
   return k;

@@ -42,5 +42,19 @@ inline const HashKey* castle_right_keys(int kind) {
   }
 }
 
+// What a kept right of castle kind `kind` adds to its key when its rook
+// starts on another file than the standard game's (Chess960): a key of its
+// own for each rook file, zero for the standard file. They come from a fixed
+// mixer of their own, so the drawn tables above stay as they are.
+constexpr HashKey castle_file_key(int kind, int rook_cell) {
+  const int file = file_of(rook_cell);
+  if (file == file_of(CASTLINGS[kind].rook_from)) return HashKey{0, 0};
+  uint64_t z = 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(8 * kind + file + 1);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return HashKey{static_cast<uint32_t>(z), static_cast<uint32_t>(z >> 32)};
+}
+
 // Key of the current position computed from scratch.
 HashKey full_key();

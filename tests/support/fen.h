@@ -7,6 +7,6 @@
 // Draws the Zobrist tables unless this process has drawn them already.
 void ensure_keys_drawn();
 
-// Sets up the position; returns false and leaves the position as it was on a
-// bad FEN.
-bool set_position_from_fen(const char* fen);
+// Sets up the position (a Chess960 game's with chess960); returns false and
+// leaves the position as it was on a bad FEN.
+bool set_position_from_fen(const char* fen, bool chess960 = false);

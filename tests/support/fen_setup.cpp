@@ -15,7 +15,7 @@ void ensure_keys_drawn() {
   keys_drawn = true;
 }
 
-bool set_position_from_fen(const char* fen) {
+bool set_position_from_fen(const char* fen, bool chess960) {
   ensure_keys_drawn();
-  return read_fen(fen).ok();
+  return read_fen(fen, chess960).ok();
 }
