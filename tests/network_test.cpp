@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -271,6 +272,29 @@ const char* const POSITIONS[] = {
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
 };
 
+// Chess960 starts, their castlings by the game's own table: the move names
+// the rook's cell, the king may stay where it stands (g1) and a rook may
+// land where the king stood.
+const char* const CHESS960_POSITIONS[] = {
+    "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1",
+    "r3k1r1/8/8/8/8/8/8/R3K1R1 b GAga - 0 1",
+    "nrkbbqrn/pppppppp/8/8/8/8/PPPPPPPP/NRKBBQRN w GBgb - 0 1",
+};
+
+// Every position of both tables set up in turn.
+template <typename F>
+void for_each_position(F f) {
+  for (const char* fen : POSITIONS) {
+    ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+    f(fen);
+  }
+  ensure_keys_drawn();
+  for (const char* fen : CHESS960_POSITIONS) {
+    ASSERT_TRUE(read_fen(fen, true).ok()) << fen;
+    f(fen);
+  }
+}
+
 // Each legal move's update equals the refresh of the position it makes, on
 // every kernel, and every kernel gives the same accumulator and score.
 TEST(NetworkAccumulator, MoveUpdatesEqualRefreshOnEveryKernel) {
@@ -279,8 +303,7 @@ TEST(NetworkAccumulator, MoveUpdatesEqualRefreshOnEveryKernel) {
   for (nnue::Kernel k : kernels()) {
     KernelGuard guard;
     nnue::use_kernel(k);
-    for (const char* fen : POSITIONS) {
-      ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+    for_each_position([&](const char* fen) {
       nnue::Accumulator parent, child, fresh;
       nnue::refresh(net, parent);
       MoveList list;
@@ -294,7 +317,7 @@ TEST(NetworkAccumulator, MoveUpdatesEqualRefreshOnEveryKernel) {
         scores_by_kernel[static_cast<int>(k)].push_back(nnue::evaluate(net, child, pos.to_move));
         unmake_move(list.moves, i, undo);
       }
-    }
+    });
   }
   if (kernels().size() == 2) {
     EXPECT_EQ(scores_by_kernel[0], scores_by_kernel[1]);
@@ -367,11 +390,10 @@ TEST(NetworkAccumulator, LineOfASearchEvaluatesAsRefresh) {
   const nnue::Network net = random_net(64, 9);
   nnue::LineAccumulators line(8);
   std::mt19937 random(10);
-  for (const char* fen : POSITIONS) {
-    ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+  for_each_position([&](const char* fen) {
     line.start(net, 1);
     EXPECT_GT(walk(net, line, 1, 3, random), 50) << fen;
-  }
+  });
   // A line never started evaluates its position afresh.
   nnue::LineAccumulators unstarted(4);
   nnue::Accumulator fresh;

@@ -430,7 +430,7 @@ int tool_train(int argc, char** argv) {
   // centipawns: the cost of the integers.
   nnue::Network loaded;
   if (nnue::read_network(bytes.data(), bytes.size(), loaded) != nnue::NetStatus::OK) return 1;
-  double difference = 0, hand_loss = 0, net_loss = 0;
+  double difference = 0, hand_loss = 0, net_loss = 0, hand_size = 0, net_size = 0;
   const size_t checked = std::min<size_t>(valid_index.size(), 2000);
   nnue::Accumulator acc;
   std::vector<float> scratch(4 * o.hidden);
@@ -451,7 +451,10 @@ int tool_train(int argc, char** argv) {
     // The hand-written evaluation's and the quantised net's losses on the
     // same positions, the one to beat.
     eval_root_phase = pos.phase_pieces;
-    const double hand = 1.0 / (1.0 + std::exp(-evaluate_strong() / K));
+    const int hand_score = evaluate_strong();
+    hand_size += std::abs(hand_score);
+    net_size += std::abs(q);
+    const double hand = 1.0 / (1.0 + std::exp(-hand_score / K));
     const double mine = 1.0 / (1.0 + std::exp(-q / K));
     hand_loss += (hand - in.target) * (hand - in.target);
     net_loss += (mine - in.target) * (mine - in.target);
@@ -460,7 +463,8 @@ int tool_train(int argc, char** argv) {
               o.out.c_str(), bytes.size(), checked ? difference / checked : 0.0);
   if (checked > 0)
     std::printf(
-        "loss on %zu validation positions: quantised net %.6f, hand-written evaluation %.6f\n",
-        checked, net_loss / checked, hand_loss / checked);
+        "on %zu validation positions: loss of the quantised net %.6f, of the hand-written "
+        "evaluation %.6f; mean size of their scores %.0f and %.0f centipawns\n",
+        checked, net_loss / checked, hand_loss / checked, net_size / checked, hand_size / checked);
   return 0;
 }

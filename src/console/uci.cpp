@@ -23,6 +23,7 @@
 #include "console/input.h"
 #include "console/options.h"
 #include "console/play.h"
+#include "eval/nnue/choice.h"
 #include "grelm_version.h"
 #include "hash/tt.h"
 #include "search/clock.h"
@@ -81,6 +82,7 @@ void print_identity() {
   std::printf("option name Clear Hash type button\n");
   std::printf("option name Style type combo default classic var classic var strong\n");
   std::printf("option name UCI_Chess960 type check default false\n");
+  std::printf("option name EvalFile type string default %s\n", nnue::default_net_name());
   std::printf("uciok\n");
 }
 
@@ -142,6 +144,11 @@ void set_option(const std::string& line) {
       uci.chess960 = false;
     else
       std::printf("info string UCI_Chess960 must be true or false\n");
+  } else if (name == "evalfile") {
+    const nnue::NetStatus status = nnue::choose_net(value.c_str());
+    if (status != nnue::NetStatus::OK)
+      std::printf("info string The net %s %s: %s\n", value.c_str(), nnue::net_status_text(status),
+                  nnue::NET_FALLBACK_NOTE);
   } else {
     std::printf("info string Unknown option: %s\n", name.c_str());
   }

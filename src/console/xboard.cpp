@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "console/input.h"
 #include "console/play.h"
+#include "eval/nnue/choice.h"
 #include "grelm_version.h"
 #include "search/clock.h"
 #include "search/search.h"
@@ -86,6 +87,7 @@ void print_features() {
   std::printf("feature option=\"Style -combo %s/// %s\"\n",
               search_style == SearchStyle::STRONG ? "classic " : "*classic ",
               search_style == SearchStyle::STRONG ? "*strong" : "strong");
+  std::printf("feature option=\"EvalFile -file %s\"\n", nnue::default_net_name());
   std::printf("feature done=1\n");
 }
 
@@ -225,6 +227,12 @@ void set_memory(const char* args) {
 void set_option(const char* args) {
   if (std::strcmp(args, "Style=classic") == 0) search_style = SearchStyle::CLASSIC;
   if (std::strcmp(args, "Style=strong") == 0) search_style = SearchStyle::STRONG;
+  if (std::strncmp(args, "EvalFile=", 9) == 0) {
+    const nnue::NetStatus status = nnue::choose_net(args + 9);
+    if (status != nnue::NetStatus::OK)
+      std::printf("telluser The net %s %s: %s\n", args + 9, nnue::net_status_text(status),
+                  nnue::NET_FALLBACK_NOTE);
+  }
 }
 
 // The engine's turn under protocol 2.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #ifndef GRELM_NET_FILE
 #error "GRELM_NET_FILE names the net file to build in"
@@ -49,5 +50,16 @@ NetStatus use_net_file(const char* path) {
 }
 
 void use_no_net() { active_net = nullptr; }
+
+NetStatus choose_net(const char* name) {
+  if (std::strcmp(name, "none") == 0) {
+    use_no_net();
+    return NetStatus::OK;
+  }
+  if (std::strcmp(name, "embedded") == 0) return use_embedded_net();
+  return use_net_file(name);
+}
+
+const char* default_net_name() { return NET_BY_DEFAULT ? "embedded" : "none"; }
 
 }  // namespace nnue

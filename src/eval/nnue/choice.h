@@ -14,6 +14,14 @@ NetStatus use_embedded_net();
 NetStatus use_net_file(const char* path);
 void use_no_net();
 
+// The choice by name, as the options give it: "none" for the hand-written
+// evaluation, "embedded" for the built-in net, anything else a net file.
+// The name the choice's default has.
+NetStatus choose_net(const char* name);
+const char* default_net_name();
+// The front ends' words after a refused net: "The net NAME <status>" then this.
+constexpr const char* NET_FALLBACK_NOTE = "the strong style uses the hand-written evaluation";
+
 // Whether the embedded net is the one in use by default, when no option names one.
 constexpr bool NET_BY_DEFAULT = false;
 

@@ -281,6 +281,19 @@ void remove_piece(const Network& net, Accumulator& acc, int32_t code, int square
 
 PieceChange change_of(const Move& m) {
   PieceChange c;
+  if (m.castle_kind != NO_CASTLE) {
+    // By the game's table: in Chess960 the move names the rook's cell, and
+    // either piece may land where it stands.
+    const Castling& castling = pos.castlings[m.castle_kind];
+    c.gone = c.come = 2;
+    c.gone_code[0] = c.come_code[0] = castling.king;
+    c.gone_code[1] = c.come_code[1] = castling.rook;
+    c.gone_square[0] = square_of(castling.king_from);
+    c.gone_square[1] = square_of(castling.rook_from);
+    c.come_square[0] = square_of(castling.king_to);
+    c.come_square[1] = square_of(castling.rook_to);
+    return c;
+  }
   const int32_t piece = pos.cells[m.from];
   c.gone_code[c.gone] = piece;
   c.gone_square[c.gone++] = square_of(m.from);
@@ -292,12 +305,6 @@ PieceChange change_of(const Move& m) {
   } else if (is_piece(pos.cells[m.to])) {
     c.gone_code[c.gone] = pos.cells[m.to];
     c.gone_square[c.gone++] = square_of(m.to);
-  } else if (m.castle_kind != NO_CASTLE) {
-    const Castling& castling = CASTLINGS[m.castle_kind];
-    c.gone_code[c.gone] = castling.rook;
-    c.gone_square[c.gone++] = square_of(castling.rook_from);
-    c.come_code[c.come] = castling.rook;
-    c.come_square[c.come++] = square_of(castling.rook_to);
   }
   return c;
 }

@@ -69,6 +69,7 @@ Move iterate_reporting(int max_depth) {
   new_search_tables();
 
   pos.cur_ply = 1;
+  start_net_line();
   search.phase_at_root = pos.phase_pieces;
   eval_root_phase = pos.phase_pieces;
   if (repeated_position()) {

@@ -12,6 +12,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "eval/nnue/network.h"
 #include "eval/strong_terms.h"
 #include "hash/repetition.h"
 #include "hash/zobrist.h"
@@ -27,6 +28,9 @@ namespace strong {
 
 StrongTables tables_s;
 StrongSearch search_s;
+
+// The net's accumulators along the line searched; used while a net is active.
+nnue::LineAccumulators net_line(MAX_PLY + 2);
 
 namespace {
 
@@ -157,6 +161,7 @@ inline int store_eval(int value) {
 inline bool make(Move* moves, int index, Undo& undo, bool in_check) {
   const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
   if (!legal_before_move(moves[index], king, in_check)) return false;
+  if (nnue::active_net != nullptr) net_line.before_move(pos.cur_ply + 1, moves[index]);
   undo = make_move(moves, index);
   return true;
 }
@@ -165,6 +170,7 @@ int null_move_search(int beta, int depth) {
   const int ply = pos.cur_ply;
   tables_s.played[ply] = NULL_MOVE;
   tables_s.played_piece[ply] = 0;
+  if (nnue::active_net != nullptr) net_line.before_null_move(ply + 1);
   const int32_t saved_ep = make_null_move();
   // The side that passed was not in check, so the other side is not either.
   const int score = -pvs(-beta, -beta + 1, depth, false, false);
@@ -180,9 +186,21 @@ inline int classic_eval() {
   return evaluate(tables_s.pawn_cache[h >> (64 - PAWN_CACHE_BITS)]);
 }
 
+// With a net, the evaluation is the mean of the net's score and the
+// hand-written one's: each knows what the other misses, and the mean plays
+// better than either alone (doc/network.md). The net's score is kept clear
+// of the mate scores.
+constexpr int NET_SCORE_LIMIT = 20000;
+inline int blended_eval() {
+  int net = net_line.evaluate(*nnue::active_net, pos.cur_ply, pos.to_move);
+  net = net > NET_SCORE_LIMIT ? NET_SCORE_LIMIT : net < -NET_SCORE_LIMIT ? -NET_SCORE_LIMIT : net;
+  return (net + classic_eval() + strong_terms_to_move()) / 2;
+}
+
 inline int static_eval() {
   int value;
   if (cached_eval(value)) return value;
+  if (nnue::active_net != nullptr) return store_eval(blended_eval());
   return store_eval(classic_eval() + strong_terms_to_move());
 }
 
@@ -194,6 +212,10 @@ inline void record_line(int ply, const Move& m) {
 }
 
 }  // namespace
+
+void start_net_line() {
+  if (nnue::active_net != nullptr) net_line.start(*nnue::active_net, pos.cur_ply);
+}
 
 int qsearch(int alpha, int beta, bool in_check) {
   const int ply = pos.cur_ply;
@@ -211,9 +233,13 @@ int qsearch(int alpha, int beta, bool in_check) {
     // The strong terms rarely move a score by more than LAZY_MARGIN, so a
     // classic score that far above beta stands without them.
     if (!cached_eval(stand)) {
-      stand = classic_eval();
-      if (stand - LAZY_MARGIN >= beta) return stand;
-      stand = store_eval(stand + strong_terms_to_move());
+      if (nnue::active_net != nullptr) {
+        stand = store_eval(blended_eval());
+      } else {
+        stand = classic_eval();
+        if (stand - LAZY_MARGIN >= beta) return stand;
+        stand = store_eval(stand + strong_terms_to_move());
+      }
     }
     if (stand >= beta) return stand;
     if (stand > alpha) alpha = stand;

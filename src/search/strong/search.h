@@ -14,4 +14,8 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check);
 // (never at the first ply below the horizon: the search extends checks).
 int qsearch(int alpha, int beta, bool in_check);
 
+// With a net in use, starts the line's accumulators from the root's
+// position at ply pos.cur_ply.
+void start_net_line();
+
 }  // namespace strong
