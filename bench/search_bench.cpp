@@ -42,11 +42,13 @@ void run_search(benchmark::State& state, const char* fen, SearchStyle style) {
     else
       tt_allocate();
     state.ResumeTiming();
-    if (strong)
+    if (strong) {
       strong_search_fixed_depth(depth);
-    else
+      nodes = strong_result().nodes;
+    } else {
       search_fixed_iterations(depth);
-    nodes = search.nodes_searched;
+      nodes = search.nodes_searched;
+    }
     benchmark::DoNotOptimize(nodes);
   }
   state.counters["nodes"] = static_cast<double>(nodes);

@@ -1,5 +1,6 @@
 // Save files: a file the reader refuses changes nothing; one it takes is
-// written back byte for byte (the format holds every table whole).
+// written back byte for byte (the format holds every table whole), but for
+// the transposition table's mask and size, which stay the running table's.
 #include <vector>
 
 #include "console/savefile.h"
@@ -33,8 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t got = std::fread(written.data(), 1, written.size(), f);
   std::fclose(f);
   std::remove(out.c_str());
+  // The table's mask and size stay those of the running process (a restore
+  // does not resize the table), so those eight bytes may differ.
+  static_assert(SAVE_FILE_SIZE == 34910, "the offsets below are the format's");
+  constexpr size_t TABLE_FIELDS = 31364, TABLE_FIELDS_END = TABLE_FIELDS + 8;
   size_t at = 0;
-  while (at < got && at < size && written[at] == data[at]) ++at;
+  while (at < got && at < size &&
+         (written[at] == data[at] || (at >= TABLE_FIELDS && at < TABLE_FIELDS_END)))
+    ++at;
   FUZZ_CHECK(got == size && at == size,
              "the save written again differs at byte %zu (%zu bytes read, %zu written)", at, size,
              got);

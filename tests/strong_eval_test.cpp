@@ -1,14 +1,20 @@
 // The strong style's evaluation terms: colour symmetry, passed pawns by rank,
-// mobility and the bishop pair, and the classic evaluation beneath them.
+// mobility and the bishop pair, and the evaluation the strong search uses.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cctype>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "board/position.h"
+#include "board_util.h"
 #include "eval/eval.h"
 #include "eval/strong_terms.h"
 #include "fen.h"
+#include "search/strong/search.h"
+#include "search/strong/searcher.h"
 
 namespace {
 
@@ -133,9 +139,54 @@ TEST(StrongEvalTest, EndgameWeightsAlone) {
   EXPECT_EQ(white_terms("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), strong_weights[TERM_PASSED_1].eg);
 }
 
-TEST(StrongEvalTest, ClassicEvaluationBeneath) {
+// Knights, bishops, rooks and queens on the board.
+int pieces_on_board() {
+  int n = 0;
+  for (int code : {W_KNIGHT, B_KNIGHT, W_BISHOP, B_BISHOP, W_ROOK, B_ROOK, W_QUEEN, B_QUEEN})
+    n += std::popcount(pos.piece_sets[code]);
+  return n;
+}
+
+// The evaluation the strong search uses comes through two caches: its
+// pawns' part from the pawn cache, by placement, and the whole from the
+// evaluation cache, by key. Along random games, with the caches shared by
+// every position and asked twice, it stays the classic evaluation plus the
+// strong terms from the side to move's view.
+TEST(StrongEvalTest, SearchEvaluationIsClassicPlusTerms) {
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "4k3/8/4P3/8/8/8/8/4K3 b - - 0 1",
+  };
+  auto searcher = std::make_unique<strong::Searcher>();
+  searcher->clear();
+  std::mt19937 random(7);
+  int positions = 0;
+  for (const char* fen : fens) {
+    for (int game = 0; game < 20; ++game) {
+      ASSERT_TRUE(set_position_from_fen(fen)) << fen;
+      eval_root_phase = pos.phase_pieces;
+      for (int ply = 0; ply < 60 && play_random_legal(random); ++ply) {
+        // A promotion does not count in phase_pieces, but the capture of the
+        // new piece does: from then on the evaluation of a placement depends
+        // on the way to it, and the cache keeps the first way's.
+        if (pos.phase_pieces != pieces_on_board()) break;
+        const int plain = evaluate() + strong_terms_to_move();
+        EXPECT_EQ(strong::static_evaluation(*searcher), plain) << fen << " game " << game;
+        EXPECT_EQ(strong::static_evaluation(*searcher), plain) << fen << " game " << game;
+        ++positions;
+      }
+    }
+  }
+  EXPECT_GT(positions, 2000);
+  // The side to move's view: the same placement for the other side turns
+  // the strong terms' sign.
   ASSERT_TRUE(set_position_from_fen("4k3/8/4P3/8/8/8/8/4K3 b - - 0 1"));
-  EXPECT_EQ(evaluate_strong(), evaluate() - strong_terms_white());
+  const int black = strong::static_evaluation(*searcher);
+  EXPECT_EQ(black, evaluate() - strong_terms_white());
+  ASSERT_TRUE(set_position_from_fen("4k3/8/4P3/8/8/8/8/4K3 w - - 0 1"));
+  EXPECT_EQ(strong::static_evaluation(*searcher), evaluate() + strong_terms_white());
 }
 
 }  // namespace

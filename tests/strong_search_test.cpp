@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "hash/tt.h"
 #include "process.h"
 #include "search/clock.h"
+#include "search/ordering.h"
 #include "search/search.h"
+#include "search/strong/searcher.h"
 #include "search/strong/see.h"
 #include "search/strong/strong.h"
 #include "search/strong/time.h"
@@ -61,8 +64,8 @@ TEST_P(StrongSignatureTest, FixedDepthGivesFixedResult) {
   const Position before = pos;
   const Move best = strong_search_fixed_depth(s.depth);
   EXPECT_EQ(move_text(best), s.best);
-  EXPECT_EQ(search.root_score, s.score);
-  EXPECT_EQ(search.nodes_searched, s.nodes);
+  EXPECT_EQ(strong_result().score, s.score);
+  EXPECT_EQ(strong_result().nodes, s.nodes);
   EXPECT_EQ(pos.game_result, s.result);
   // The search takes back every move it makes.
   EXPECT_EQ(std::memcmp(pos.cells, before.cells, sizeof pos.cells), 0);
@@ -103,12 +106,250 @@ TEST(StrongSearchTest, ResetMakesSearchesRepeatable) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   fresh_strong(fen);
   const Move first = strong_search_fixed_depth(9);
-  const int32_t nodes = search.nodes_searched;
+  const int64_t nodes = strong_result().nodes;
   fresh_strong(fen);
   EXPECT_EQ(move_text(strong_search_fixed_depth(9)), move_text(first));
-  EXPECT_EQ(search.nodes_searched, nodes);
+  EXPECT_EQ(strong_result().nodes, nodes);
   strong_search_fixed_depth(9);
-  EXPECT_LT(search.nodes_searched, nodes);
+  EXPECT_LT(strong_result().nodes, nodes);
+}
+
+// The strong search keeps its counts, score and variation in its own
+// searcher: the classic search's record of its last search is untouched.
+TEST(StrongSearchTest, WritesNothingOfTheClassicSearch) {
+  fresh_strong(START);
+  search.iteration = 7;
+  search.nodes_searched = 1234;
+  search.qnodes_searched = 56;
+  search.root_score = -78;
+  search.phase_at_root = 9;
+  search.report = nullptr;
+  tables.pv_length[1] = 3;
+  tables.pv_table[1][1] = NULL_MOVE;
+  strong_search_fixed_depth(6);
+  EXPECT_EQ(search.iteration, 7);
+  EXPECT_EQ(search.nodes_searched, 1234);
+  EXPECT_EQ(search.qnodes_searched, 56);
+  EXPECT_EQ(search.root_score, -78);
+  EXPECT_EQ(search.phase_at_root, 9);
+  EXPECT_EQ(search.report, nullptr);
+  EXPECT_EQ(tables.pv_length[1], 3);
+  EXPECT_FALSE(move_is_set(tables.pv_table[1][1]));
+  EXPECT_GT(strong_result().nodes, 0);
+  EXPECT_EQ(strong_result().depth, 6);
+}
+
+// The default table: released, it comes back at the next search; resized,
+// it keeps the new size; a size that cannot be had changes nothing. The
+// search finds the same move at every size.
+TEST(StrongSearchTest, DefaultTableResizedAndReleased) {
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  fresh_strong(fen);
+  const std::string best = move_text(strong_search_fixed_depth(7));
+  const strong::Table& table = *strong::default_searcher().table;
+  EXPECT_EQ(table.bucket_count(), 131072u);
+  strong_release();
+  EXPECT_FALSE(table.allocated());
+  EXPECT_EQ(move_text(strong_search_fixed_depth(7)), best);
+  EXPECT_EQ(table.bucket_count(), 131072u);
+  ASSERT_TRUE(strong_resize(1));
+  EXPECT_EQ(table.bucket_count(), 16384u);
+  EXPECT_FALSE(strong_resize(-1));
+  // The -hash setting no longer sizes it once it was resized.
+  tt.tt_megabytes = 4;
+  strong_reset();
+  EXPECT_EQ(move_text(strong_search_fixed_depth(7)), best);
+  EXPECT_EQ(table.bucket_count(), 16384u);
+  strong_release();
+  EXPECT_EQ(move_text(strong_search_fixed_depth(7)), best);
+  EXPECT_EQ(table.bucket_count(), 16384u);
+  // Back to the default size for the tests that follow.
+  ASSERT_TRUE(strong_resize(0));
+  tt.tt_megabytes = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Limits: depth, the stop test, the clock and a fixed time for the move.
+
+// Remembers the last thinking line and how often the search asked to stop;
+// stops it at the stop_at-th question (0: never).
+class RecordingReport : public SearchReport {
+ public:
+  explicit RecordingReport(int stop_at = 0) : stop_at_(stop_at) {}
+  void thinking(const ThinkingLine& line) override {
+    depth = line.depth;
+    nodes = line.nodes;
+    pv.clear();
+    for (int i = 0; i < line.pv_count; ++i) pv += move_text(line.pv[i]) + " ";
+  }
+  bool stop_requested() override { return ++asked == stop_at_; }
+  int asked = 0;
+  int depth = 0;
+  int32_t nodes = 0;
+  std::string pv;
+
+ private:
+  int stop_at_;
+};
+
+// A search without the clock or the book, to a depth.
+SearchLimits depth_limits(int depth) {
+  SearchLimits limits;
+  limits.depth = depth;
+  limits.use_clock = false;
+  limits.use_book = false;
+  return limits;
+}
+
+// A move the position allows.
+bool is_legal(const Move& m) {
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (int i = 0; i < list.count; ++i)
+    if (moves_match(list.moves[i], m)) return try_move(list.moves, i);
+  return false;
+}
+
+constexpr const char* BARE_KINGS = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+// Every iteration of it is long: even the first takes many thousand nodes.
+constexpr const char* QUEENS = "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1";
+
+// A depth is a limit at any value the search can reach, and the deepest
+// iteration beyond that; without a limit only the stop test ends it. (The
+// report stops a search gone far beyond its limit.)
+TEST(StrongLimitsTest, DepthLimitHoldsAtAnyDepth) {
+  struct Case {
+    int depth;
+    int reached;
+  } cases[] = {
+      {1, 1}, {29, 29}, {30, 30}, {31, 31}, {45, 45}, {64, 64}, {65, 64}, {NO_DEPTH_LIMIT, 64},
+  };
+  for (const Case& c : cases) {
+    fresh_strong(BARE_KINGS);
+    RecordingReport report(100000);
+    strong_choose_move(report, depth_limits(c.depth));
+    EXPECT_EQ(strong_result().depth, c.reached) << c.depth;
+    EXPECT_EQ(report.depth, c.reached) << c.depth;
+    EXPECT_LT(report.asked, 100000) << c.depth;
+  }
+}
+
+// The stop test is asked from the first iteration on, and a search stopped
+// before any root move was searched plays a legal move all the same; one
+// stopped later plays the best root move so far.
+TEST(StrongLimitsTest, StopsInTheFirstIteration) {
+  struct Case {
+    const char* fen;
+    int stop_at;
+  } cases[] = {{QUEENS, 1}, {QUEENS, 3}, {START, 40}};
+  for (const Case& c : cases) {
+    fresh_strong(c.fen);
+    RecordingReport report(c.stop_at);
+    const Move best = strong_choose_move(report, depth_limits(NO_DEPTH_LIMIT));
+    EXPECT_EQ(report.asked, c.stop_at) << c.fen;
+    EXPECT_TRUE(is_legal(best)) << c.fen << " " << move_text(best);
+    if (c.fen == QUEENS) {
+      EXPECT_EQ(strong_result().depth, 0) << c.fen;
+    }
+  }
+}
+
+// With a second on the clock the search ends inside it, even where a
+// first iteration takes many times that.
+TEST(StrongLimitsTest, FinishesInsideTheClock) {
+  fresh_strong(QUEENS);
+  clocks.engine_clock = 100;
+  clocks.opponent_clock = 100;
+  clocks.clock_known = true;
+  clocks.tc_moves = 0;
+  clocks.tc_increment = 0;
+  clocks.search_start = rtime();
+  SearchLimits limits;
+  limits.use_book = false;
+  RecordingReport report;
+  const Move best = strong_choose_move(report, limits);
+  EXPECT_LT(centis_between(rtime(), clocks.search_start), 100);
+  EXPECT_TRUE(is_legal(best)) << move_text(best);
+  EXPECT_GT(report.asked, 0);
+}
+
+// A fixed time for the move is spent whole, less the unwinding, unless a
+// mate is proven at the root.
+TEST(StrongLimitsTest, FixedTimeIsSpentWhole) {
+  struct Case {
+    const char* fen;
+    int budget;
+    bool whole;
+  } cases[] = {
+      {START, 40, true}, {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 300, false},  // mate in one
+  };
+  for (const Case& c : cases) {
+    fresh_strong(c.fen);
+    clocks.search_start = rtime();
+    SearchLimits limits;
+    limits.use_book = false;
+    limits.budget = c.budget;
+    RecordingReport report;
+    strong_choose_move(report, limits);
+    const int spent = centis_between(rtime(), clocks.search_start);
+    if (c.whole) {
+      EXPECT_GE(spent, c.budget - 2) << c.fen;
+      EXPECT_LT(spent, c.budget + 50) << c.fen;
+    } else {
+      EXPECT_LT(spent, c.budget / 2) << c.fen;
+    }
+  }
+}
+
+// strong_reset forgets everything: a search after it is, node for node and
+// move for move, the search of a new searcher with a new table, whatever
+// the searches before it learnt.
+TEST(StrongLimitsTest, ResetGivesTheSearchOfAFreshProcess) {
+  const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+  fresh_strong(fen);
+  strong::Table table;
+  auto fresh = std::make_unique<strong::Searcher>();
+  fresh->table = &table;
+  RecordingReport first;
+  const Move expected = strong::choose_move(*fresh, first, depth_limits(9));
+
+  for (const char* earlier : {START, fen, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
+    ASSERT_TRUE(set_position_from_fen(earlier));
+    RecordingReport report;
+    strong_choose_move(report, depth_limits(8));
+  }
+  strong_reset();
+  ASSERT_TRUE(set_position_from_fen(fen));
+  RecordingReport again;
+  const Move best = strong_choose_move(again, depth_limits(9));
+  EXPECT_EQ(move_text(best), move_text(expected));
+  EXPECT_EQ(strong_result().nodes, fresh->nodes);
+  EXPECT_EQ(strong_result().qnodes, fresh->qnodes);
+  EXPECT_EQ(strong_result().score, fresh->root_score);
+  EXPECT_EQ(again.pv, first.pv);
+  EXPECT_EQ(again.nodes, first.nodes);
+}
+
+// Inside the tree, more than a hundred quiet plies are a draw: a quiet mate
+// that would be the hundred-and-first is none, and a pawn move, which
+// starts the count again, keeps the extra rook.
+TEST(StrongSearchTest, FiftyMoveRuleHoldsInTheTree) {
+  struct Case {
+    const char* fen;
+    bool mates;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 99 80", true},
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 100 80", false},
+  };
+  for (const Case& c : cases) {
+    fresh_strong(c.fen);
+    const Move best = strong_search_fixed_depth(4);
+    EXPECT_EQ(move_text(best) == "d1d8", c.mates) << c.fen << " " << move_text(best);
+    EXPECT_EQ(strong_result().score >= MATE_FOUND_SCORE, c.mates) << c.fen;
+    if (!c.mates) {
+      EXPECT_GT(strong_result().score, 300) << c.fen;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -244,6 +485,31 @@ TEST(StrongTimeTest, LimitsForEveryKindOfControl) {
     if (c.in.engine_clock > 0) {
       EXPECT_LT(l.hard, c.in.engine_clock) << c.name;
     }
+  }
+}
+
+// After an iteration the next starts only while little of the target is
+// gone: under half of it with a steady best move, more when the move just
+// changed, beyond it when the score fell.
+TEST(StrongTimeTest, NewIterationWhileTheTargetAllows) {
+  struct Case {
+    int elapsed;
+    int target;
+    bool changed;
+    bool fell;
+    bool starts;
+  } cases[] = {
+      {0, 200, false, false, true},   {88, 200, false, false, true},
+      {90, 200, false, false, false}, {150, 200, false, false, false},
+      {178, 200, true, false, true},  {180, 200, true, false, false},
+      {218, 200, false, true, true},  {220, 200, false, true, false},
+      {218, 200, true, true, true},  // a fall counts before a change
+      {0, 0, false, false, false},   // no time at all: one iteration only
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(strong::may_start_iteration(c.elapsed, c.target, c.changed, c.fell), c.starts)
+        << c.elapsed << " of " << c.target << (c.changed ? " changed" : "")
+        << (c.fell ? " fell" : "");
   }
 }
 

@@ -451,7 +451,7 @@ int tool_train(int argc, char** argv) {
     // The hand-written evaluation's and the quantised net's losses on the
     // same positions, the one to beat.
     eval_root_phase = pos.phase_pieces;
-    const int hand_score = evaluate_strong();
+    const int hand_score = evaluate() + strong_terms_to_move();
     hand_size += std::abs(hand_score);
     net_size += std::abs(q);
     const double hand = 1.0 / (1.0 + std::exp(-hand_score / K));

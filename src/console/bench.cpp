@@ -71,7 +71,9 @@ Tally run_style(SearchStyle style, int depth) {
     }
     const auto spent = std::chrono::steady_clock::now() - start;
     tally.microseconds += std::chrono::duration_cast<std::chrono::microseconds>(spent).count();
-    tally.nodes += static_cast<uint32_t>(search.nodes_searched);
+    // The strong style counts its nodes in its own searcher.
+    tally.nodes += style == SearchStyle::STRONG ? strong_result().nodes
+                                                : static_cast<uint32_t>(search.nodes_searched);
   }
   return tally;
 }

@@ -382,7 +382,7 @@ void go(const std::vector<std::string>& words) {
   int64_t depth = request.depth;
   // A mate in N is found within 2N iterations.
   if (request.mate > 0 && (depth <= 0 || depth > 2 * request.mate)) depth = 2 * request.mate;
-  if (depth > 0) limits.depth = depth > MAX_ITERATION ? MAX_ITERATION : static_cast<int>(depth);
+  if (depth > 0) limits.depth = depth > MAX_SEARCH_PLY ? MAX_SEARCH_PLY : static_cast<int>(depth);
   uci.node_limit = request.nodes > 0 ? request.nodes : 0;
   limits.use_clock = timed && !infinite;
   if (!limits.use_clock) limits.use_book = !infinite && depth == 0 && request.nodes == 0;

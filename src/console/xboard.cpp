@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "console/book_use.h"
 #include "console/console.h"
 #include "console/input.h"
 #include "console/play.h"
@@ -66,16 +67,17 @@ bool word_in(const char* line, const char* const (&words)[N]) {
 // Commands this engine understands and has no use for: pondering, names,
 // ratings, offers and the like. "variant" is one more, kept apart because
 // it names the game and so does not wait while the engine thinks.
-constexpr const char* NO_USE_WORDS[] = {"easy",     "hard",   "computer", "name",    "rating",
-                                        "ics",      "random", "cores",    "egtpath", "accepted",
-                                        "rejected", "hint",   "bk",       "draw"};
+constexpr const char* NO_USE_WORDS[] = {"easy",    "hard",     "computer", "name",
+                                        "rating",  "ics",      "random",   "cores",
+                                        "egtpath", "accepted", "rejected", "draw"};
 
 bool of_no_use(const char* line) { return word_in(line, NO_USE_WORDS) || word_is(line, "variant"); }
 
 // Commands that may wait until the engine has moved: they neither change the
 // game nor need an answer before the move.
 bool harmless_while_thinking(const std::string& line) {
-  static const char* const waiting_words[] = {"ping", "post", "nopost", "time", "otim", "option"};
+  static const char* const waiting_words[] = {"ping", "post",   "nopost", "time",
+                                              "otim", "option", "hint",   "bk"};
   return word_in(line.c_str(), waiting_words) || word_in(line.c_str(), NO_USE_WORDS);
 }
 
@@ -278,6 +280,35 @@ class AnalysisReport : public SearchReport {
 
 XboardReport turn_report;
 
+constexpr int HINT_DEPTH = 5;  // iterations of the search behind a hint outside the book
+
+// The hint's search: silent, and ended by any line that cannot wait.
+class HintReport : public SearchReport {
+ public:
+  bool stop_requested() override { return turn_report.stop_requested(); }
+};
+
+// "Hint: MOVE": the book's move, else the best of a short search; nothing
+// where the side to move has no move.
+void answer_hint() {
+  Move move = book_hint();
+  if (!move_is_set(move) && count_legal_moves() > 0) {
+    const int32_t result = pos.game_result;
+    begin_move_choice();
+    SearchLimits limits;
+    limits.depth = HINT_DEPTH;
+    limits.use_clock = false;
+    limits.use_book = false;
+    HintReport report;
+    move = choose_move(report, limits);
+    pos.game_result = result;
+  }
+  if (!move_is_set(move)) return;
+  char text[8];
+  coord_text(move, text);
+  std::printf("Hint: %s\n", text);
+}
+
 }  // namespace
 
 SearchReport& xboard_report() { return turn_report; }
@@ -353,6 +384,10 @@ bool xboard_first(const char* line) {
     set_option(args);
   } else if (word_is(line, "usermove")) {
     return false;
+  } else if (word_is(line, "hint")) {
+    answer_hint();
+  } else if (word_is(line, "bk")) {
+    print_book_moves();
   } else if (of_no_use(line)) {
     // Understood, and nothing to do.
   } else if (play.no_position && !names_a_command(line) &&

@@ -260,5 +260,3 @@ int32_t strong_terms_to_move() {
   const int32_t s = strong_terms_white();
   return pos.to_move == WHITE ? s : -s;
 }
-
-int evaluate_strong() { return evaluate() + strong_terms_to_move(); }

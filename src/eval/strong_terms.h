@@ -53,9 +53,6 @@ struct StrongCounts {
 };
 void strong_counts(StrongCounts& out);
 
-// The classic evaluation plus the strong terms, from the side to move's view.
-int evaluate_strong();
-
 // The strong terms alone, from White's view and from the side to move's.
 int32_t strong_terms_white();
 int32_t strong_terms_to_move();

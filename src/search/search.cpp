@@ -19,6 +19,22 @@ namespace {
 
 SearchReport no_report;
 
+// Stands between a strong search and the front end's report: the front
+// ends read the running search's node count from search, which the strong
+// searcher does not write, so it is brought up to date before each stop test.
+class StrongProgress : public SearchReport {
+ public:
+  explicit StrongProgress(SearchReport& outer) : outer_(outer) {}
+  void thinking(const ThinkingLine& line) override { outer_.thinking(line); }
+  bool stop_requested() override {
+    search.nodes_searched = static_cast<int32_t>(strong_result().nodes);
+    return outer_.stop_requested();
+  }
+
+ private:
+  SearchReport& outer_;
+};
+
 constexpr int CLOCK_FREE_ITERATIONS =
     3;  // completed whatever the budget, unless the watch stops them
 constexpr int32_t WATCH_NODES = 1 << 10;  // nodes between two runs of the watch
@@ -146,10 +162,16 @@ Move choose_move(SearchReport& report, const SearchLimits& limits) {
       return book_move;
     }
   }
-  // The strong style keeps its own time and tables.
+  // The strong style keeps its own time and tables; its counts and score are
+  // copied where the front ends read those of the last search.
   if (search_style == SearchStyle::STRONG) {
-    const Move best = strong_choose_move(report, limits);
-    report.best_move(best, search.root_score);
+    StrongProgress progress(report);
+    const Move best = strong_choose_move(progress, limits);
+    const StrongResult result = strong_result();
+    search.nodes_searched = static_cast<int32_t>(result.nodes);
+    search.qnodes_searched = static_cast<int32_t>(result.qnodes);
+    search.root_score = result.score;
+    report.best_move(best, result.score);
     return best;
   }
   search.last_iteration = limits.depth < 1               ? 1

@@ -77,10 +77,15 @@ bool style_from_name(const char* name, SearchStyle& style);
 // "classic" or "strong".
 const char* style_name(SearchStyle style);
 
+// SearchLimits::depth when no depth limits the search: each style then
+// stops at its own deepest iteration. Any smaller depth is a limit, which a
+// style that cannot search that deep takes as its deepest iteration.
+constexpr int NO_DEPTH_LIMIT = INT32_MAX;
+
 // Settings a front end gives one search; the defaults are the engine's turn
 // of the console and protocol-1 xboard.
 struct SearchLimits {
-  int depth = MAX_ITERATION;   // deepest iteration
+  int depth = NO_DEPTH_LIMIT;  // deepest iteration
   int budget = -1;             // centiseconds for the move; -1: from the time control
   bool use_clock = true;       // false: only the depth and the stop test end the search
   bool use_book = true;        // the book may answer (when the play state allows it)

@@ -2,8 +2,8 @@
 
 #include "board/position.h"
 #include "search/ordering.h"
+#include "search/strong/searcher.h"
 #include "search/strong/see.h"
-#include "search/strong/state.h"
 
 namespace strong {
 
@@ -28,15 +28,14 @@ inline bool underpromotion(const Move& m) {
 
 }  // namespace
 
-void order_moves(const Move* moves, OrderKey* keys, int32_t* see_out, int count,
+void order_moves(Searcher& s, const Move* moves, OrderKey* keys, int32_t* see_out, int count,
                  const Move& table_move, int ply) {
   const int side = pos.to_move;
-  const Move& k1 = tables_s.killers[ply][0];
-  const Move& k2 = tables_s.killers[ply][1];
-  const Move& previous = tables_s.played[ply - 1];
-  const Move counter = move_is_set(previous)
-                           ? tables_s.counter_moves[tables_s.played_piece[ply - 1]][previous.to]
-                           : NULL_MOVE;
+  const Move& k1 = s.killers[ply][0];
+  const Move& k2 = s.killers[ply][1];
+  const Move& previous = s.played[ply - 1];
+  const Move counter =
+      move_is_set(previous) ? s.counter_moves[s.played_piece[ply - 1]][previous.to] : NULL_MOVE;
   for (int i = 0; i < count; ++i) {
     const Move& m = moves[i];
     int32_t score;
@@ -65,7 +64,7 @@ void order_moves(const Move* moves, OrderKey* keys, int32_t* see_out, int count,
     } else if (moves_match(m, counter)) {
       score = ORDER_COUNTER;
     } else {
-      score = history_of(side, m);
+      score = history_of(s, side, m);
     }
     keys[i] = order_key(score, i);
   }
@@ -78,23 +77,23 @@ void order_captures(const Move* moves, OrderKey* keys, int count) {
   }
 }
 
-void reward_quiet(const Move& best, const Move* tried, int tried_count, int ply, int depth) {
-  Move* killers = tables_s.killers[ply];
+void reward_quiet(Searcher& s, const Move& best, const Move* tried, int tried_count, int ply,
+                  int depth) {
+  Move* killers = s.killers[ply];
   if (!moves_match(killers[0], best)) {
     killers[1] = killers[0];
     killers[0] = best;
   }
-  const Move& previous = tables_s.played[ply - 1];
-  if (move_is_set(previous))
-    tables_s.counter_moves[tables_s.played_piece[ply - 1]][previous.to] = best;
+  const Move& previous = s.played[ply - 1];
+  if (move_is_set(previous)) s.counter_moves[s.played_piece[ply - 1]][previous.to] = best;
 
   const int side = pos.to_move;
   // Deeper cut-offs count more; the cap keeps one result from swamping the table.
   const int32_t bonus = depth > 19 ? 6000 : (16 * depth * depth > 6000 ? 6000 : 16 * depth * depth);
-  history_update(history_of(side, best), bonus);
+  history_update(history_of(s, side, best), bonus);
   for (int i = 0; i < tried_count; ++i) {
     const Move& m = tried[i];
-    if (!moves_match(m, best)) history_update(history_of(side, m), -bonus);
+    if (!moves_match(m, best)) history_update(history_of(s, side, m), -bonus);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/strong/searcher.h"
 
 namespace strong {
 
@@ -31,7 +32,7 @@ inline int32_t key_score(OrderKey key) { return static_cast<int32_t>(key >> 16);
 // Fills keys for moves[0..count-1] at the node at ply; see_out[i] gets a
 // lower bound of the exchange value of each capture or promotion, exact
 // where it is negative (0 for quiet moves).
-void order_moves(const Move* moves, OrderKey* keys, int32_t* see_out, int count,
+void order_moves(Searcher& s, const Move* moves, OrderKey* keys, int32_t* see_out, int count,
                  const Move& table_move, int ply);
 
 // Keys of captures for quiescence: most valuable victim, then least valuable attacker.
@@ -67,6 +68,7 @@ inline int select_next(OrderKey* keys, int n, int count) {
 
 // After a quiet move cut off at ply: killers, counter-move and history,
 // with a penalty for the quiet moves tried before it.
-void reward_quiet(const Move& best, const Move* tried, int tried_count, int ply, int depth);
+void reward_quiet(Searcher& s, const Move& best, const Move* tried, int tried_count, int ply,
+                  int depth);
 
 }  // namespace strong

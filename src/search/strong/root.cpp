@@ -1,7 +1,8 @@
 // Iterative deepening of the strong style: aspiration windows around the last
 // score, the end of the game noticed at the root as the classic root notices
 // it, the thinking line after each iteration, and the time manager's
-// decisions between iterations.
+// decisions between iterations; and the entry points of strong.h over the
+// process's default searcher and table.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -12,12 +13,13 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "hash/repetition.h"
+#include "hash/tt.h"
 #include "search/clock.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/strong/ordering.h"
 #include "search/strong/search.h"
-#include "search/strong/state.h"
+#include "search/strong/searcher.h"
 #include "search/strong/strong.h"
 #include "search/strong/table.h"
 #include "search/strong/time.h"
@@ -28,54 +30,64 @@ namespace {
 
 constexpr int ASPIRATION_DEPTH = 5;  // shallower iterations search the full window
 constexpr int ASPIRATION_WINDOW = 25;
-// Share of the target, in per cent, after which no new iteration starts,
-// when the best move is steady, when it just changed, and when the score fell.
-constexpr int START_SHARE_STEADY = 45;
-constexpr int START_SHARE_CHANGED = 90;
-constexpr int START_SHARE_FALLING = 110;
-constexpr int SCORE_FALL = 30;
+constexpr int SCORE_FALL = 30;  // a fall this large earns the iteration more time
 
-// A finished iteration goes to the report as the classic search's do: the
-// strong variation is copied into the classic's row 1.
-void report_iteration(int depth, int score) {
-  search.iteration = depth;
-  search.root_score = score;
-  int end = tables_s.pv_length[1];
+// A finished iteration goes to the report: the variation from the root.
+void report_iteration(Searcher& s, int depth, int score) {
+  if (s.report == nullptr) return;
+  int end = s.pv_length[1];
   if (end > MAX_PLY) end = MAX_PLY;
-  for (int k = 1; k < end; ++k) tables.pv_table[1][k] = tables_s.pv[1][k];
-  tables.pv_length[1] = end;
-  report_thinking(score, true);
+  const ThinkingLine line{depth,
+                          score,
+                          centis_between(rtime(), s.start),
+                          static_cast<int32_t>(s.nodes),
+                          &s.pv[1][1],
+                          end > 1 ? end - 1 : 0,
+                          true};
+  s.report->thinking(line);
+}
+
+// The first legal move of the position in the order of generation.
+Move first_legal_move() {
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (int i = 0; i < list.count; ++i)
+    if (try_move(list.moves, i)) return list.moves[i];
+  return NULL_MOVE;
 }
 
 // Ages what the last search learnt about quiet moves, and forgets its killers.
-void new_search_tables() {
-  for (auto& side : tables_s.history)
+void new_search_tables(Searcher& s) {
+  for (auto& side : s.history)
     for (auto& row : side)
       for (int32_t& h : row) h /= 2;
-  std::memset(tables_s.killers, 0, sizeof tables_s.killers);
-  tables_s.played[0] = NULL_MOVE;
-  tables_s.played_piece[0] = 0;
-  tables_s.static_eval[0] = NO_EVAL;
-  tables_s.static_eval[1] = NO_EVAL;
+  std::memset(s.killers, 0, sizeof s.killers);
+  s.played[0] = NULL_MOVE;
+  s.played_piece[0] = 0;
+  s.static_eval[0] = NO_EVAL;
+  s.static_eval[1] = NO_EVAL;
 }
 
-// The search proper; search_s.timed and search_s.limits are set.
-Move iterate_reporting(int max_depth) {
-  const bool timed = search_s.timed;
-  search_s.stop = false;
-  search_s.check_countdown = 1;
-  std::fill(std::begin(tables_s.eval_cache), std::end(tables_s.eval_cache), EMPTY_EVAL_SLOT);
-  table_new_search();
-  new_search_tables();
+// The search proper, for depths 1..max_depth; s.report, s.timed and
+// s.limits are set.
+Move iterate(Searcher& s, int max_depth) {
+  const bool timed = s.timed;
+  s.stop = false;
+  s.check_countdown = CLOCK_INTERVAL;
+  s.nodes = 0;
+  s.qnodes = 0;
+  s.root_score = 0;
+  s.completed_depth = 0;
+  s.start = clocks.search_start;
+  std::fill(std::begin(s.eval_cache), std::end(s.eval_cache), EMPTY_EVAL_SLOT);
+  s.table->new_search();
+  new_search_tables(s);
 
   pos.cur_ply = 1;
-  start_net_line();
-  search.phase_at_root = pos.phase_pieces;
+  start_net_line(s);
   eval_root_phase = pos.phase_pieces;
   if (repeated_position()) {
     pos.game_result = RESULT_REPETITION;
-    search.root_score = 0;
-    tables.pv_length[1] = 0;
     return NULL_MOVE;
   }
   // A restored game whose key history is full has no room for a root move.
@@ -88,13 +100,11 @@ Move iterate_reporting(int max_depth) {
     else
       pos.game_result = RESULT_STALEMATE;
     // Mated at the root itself, or a draw.
-    search.root_score = mated ? pos.cur_ply - SCORE_INF : 0;
+    s.root_score = mated ? pos.cur_ply - SCORE_INF : 0;
     return NULL_MOVE;
   }
   if (pos.quiet_plies > FIFTY_MOVE_PLIES) {
     pos.game_result = RESULT_FIFTY_MOVES;
-    search.root_score = 0;
-    tables.pv_length[1] = 0;
     return NULL_MOVE;
   }
 
@@ -102,102 +112,164 @@ Move iterate_reporting(int max_depth) {
   Move best = NULL_MOVE;
   int score = 0;
   for (int depth = 1; depth <= max_depth; ++depth) {
-    search_s.depth = depth;
-    search.iteration = depth;
-    search_s.iteration_best = NULL_MOVE;
+    s.depth = depth;
+    s.iteration_best = NULL_MOVE;
     int delta = ASPIRATION_WINDOW;
     int alpha = -SCORE_INF;
     int beta = SCORE_INF;
-    if (depth >= ASPIRATION_DEPTH && score > -MATE_BOUND && score < MATE_BOUND) {
+    if (depth >= ASPIRATION_DEPTH && score > -MATE_FOUND_SCORE && score < MATE_FOUND_SCORE) {
       alpha = score - delta;
       beta = score + delta;
     }
-    int s = 0;
+    int v = 0;
     for (;;) {
-      s = pvs(alpha, beta, depth, false, root_in_check);
-      if (search_s.stop) break;
-      if (s <= alpha) {
+      v = pvs(s, alpha, beta, depth, false, root_in_check);
+      if (s.stop) break;
+      if (v <= alpha) {
         beta = (alpha + beta) / 2;
-        alpha = std::max(s - delta, -SCORE_INF);
-      } else if (s >= beta) {
-        beta = std::min(s + delta, SCORE_INF);
+        alpha = std::max(v - delta, -SCORE_INF);
+      } else if (v >= beta) {
+        beta = std::min(v + delta, SCORE_INF);
       } else {
         break;
       }
       delta += delta;
     }
-    if (search_s.stop) {
+    if (s.stop) {
       // A root move that beat the window before the stop was searched in full.
-      if (move_is_set(search_s.iteration_best)) {
-        best = search_s.iteration_best;
-        score = search_s.iteration_score;
+      if (move_is_set(s.iteration_best)) {
+        best = s.iteration_best;
+        score = s.iteration_score;
       }
+      // Stopped before any root move was searched: any legal move beats none.
+      if (!move_is_set(best)) best = first_legal_move();
       break;
     }
 
     const Move previous = best;
     const int previous_score = score;
-    best = tables_s.pv[1][1];
-    score = s;
-    report_iteration(depth, s);
+    best = s.pv[1][1];
+    score = v;
+    s.completed_depth = depth;
+    report_iteration(s, depth, v);
 
     if (!timed) continue;
     if (legal == 1) break;
     // A mate found is not bettered by searching deeper.
-    if ((score >= MATE_BOUND || score <= -MATE_BOUND) && depth > 2 * (SCORE_INF - std::abs(score)))
+    if ((score >= MATE_FOUND_SCORE || score <= -MATE_FOUND_SCORE) &&
+        depth > 2 * (SCORE_INF - std::abs(score)))
       break;
-    int share = START_SHARE_STEADY;
-    if (depth > 1 && previous_score - score > SCORE_FALL)
-      share = START_SHARE_FALLING;
-    else if (depth > 1 && !moves_match(previous, best))
-      share = START_SHARE_CHANGED;
-    const int elapsed = centis_between(rtime(), clocks.search_start);
-    if (int64_t{elapsed} * 100 >= int64_t{search_s.limits.target} * share) break;
+    // A fixed time for the move is spent whole: the clock stops the search.
+    if (s.fixed_time) continue;
+    const bool fell = depth > 1 && previous_score - score > SCORE_FALL;
+    const bool changed = depth > 1 && !moves_match(previous, best);
+    if (!may_start_iteration(centis_between(rtime(), s.start), s.limits.target, changed, fell))
+      break;
   }
 
-  search.root_score = score;
+  s.root_score = score;
   if (score == MATE_IN_ONE)
     pos.game_result = pos.to_move == WHITE ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
   return best;
 }
 
-Move iterate(int max_depth, SearchReport& report) {
-  SearchReport* const outer = search.report;
-  search.report = &report;
-  const Move best = iterate_reporting(max_depth);
-  search.report = outer;
-  return best;
+// The process's default table and searcher, which the entry points of
+// strong.h use. The table follows the -hash setting until strong_resize
+// sizes it.
+Table default_table;
+Searcher default_searcher_object;
+bool table_sized_by_resize = false;
+
+Searcher& ready_default_searcher() {
+  if (!table_sized_by_resize) default_table.set_megabytes(tt.tt_megabytes);
+  default_searcher_object.table = &default_table;
+  return default_searcher_object;
 }
 
 }  // namespace
 
+void Searcher::clear() {
+  std::memset(history, 0, sizeof history);
+  std::memset(counter_moves, 0, sizeof counter_moves);
+  std::memset(static_cast<void*>(pawn_cache), 0, sizeof pawn_cache);
+  std::memset(pv, 0, sizeof pv);
+  std::memset(pv_length, 0, sizeof pv_length);
+  std::memset(killers, 0, sizeof killers);
+  std::memset(played, 0, sizeof played);
+  std::memset(played_piece, 0, sizeof played_piece);
+  std::memset(static_eval, 0, sizeof static_eval);
+  std::fill(std::begin(eval_cache), std::end(eval_cache), EMPTY_EVAL_SLOT);
+  report = nullptr;
+  timed = false;
+  fixed_time = false;
+  limits = TimeLimits{};
+  start = TimeRecord{};
+  stop = false;
+  depth = 0;
+  check_countdown = 0;
+  iteration_best = NULL_MOVE;
+  iteration_score = 0;
+  nodes = 0;
+  qnodes = 0;
+  root_score = 0;
+  completed_depth = 0;
+}
+
+Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) {
+  int depth = limits.depth;
+  if (depth < 1) depth = 1;
+  if (depth > MAX_DEPTH) depth = MAX_DEPTH;
+  s.timed = limits.use_clock;
+  s.fixed_time = limits.budget >= 0;
+  if (limits.budget >= 0)
+    s.limits = TimeLimits{limits.budget, limits.budget};
+  else
+    s.limits = current_time_limits(limits.xboard_clocks);
+  s.report = &report;
+  const Move best = iterate(s, depth);
+  s.report = nullptr;
+  return best;
+}
+
+Move search_fixed_depth(Searcher& s, int depth, SearchReport& report) {
+  if (depth < 1) depth = 1;
+  if (depth > MAX_DEPTH) depth = MAX_DEPTH;
+  pos.cur_ply = 0;
+  s.timed = false;
+  s.fixed_time = false;
+  s.report = &report;
+  const Move best = iterate(s, depth);
+  s.report = nullptr;
+  return best;
+}
+
+Searcher& default_searcher() { return default_searcher_object; }
+
 }  // namespace strong
 
 Move strong_choose_move(SearchReport& report, const SearchLimits& limits) {
-  using namespace strong;
-  // The classic depth limit by default means none for the strong style.
-  int depth = limits.depth >= MAX_ITERATION ? MAX_DEPTH : limits.depth;
-  if (depth < 1) depth = 1;
-  if (depth > MAX_DEPTH) depth = MAX_DEPTH;
-  search_s.timed = limits.use_clock;
-  if (limits.budget >= 0)
-    search_s.limits = TimeLimits{limits.budget, limits.budget};
-  else
-    search_s.limits = current_time_limits(limits.xboard_clocks);
-  return iterate(depth, report);
+  return strong::choose_move(strong::ready_default_searcher(), report, limits);
 }
 
 Move strong_search_fixed_depth(int depth, SearchReport& report) {
-  if (depth < 1) depth = 1;
-  if (depth > strong::MAX_DEPTH) depth = strong::MAX_DEPTH;
-  search.nodes_searched = 0;
-  search.qnodes_searched = 0;
-  pos.cur_ply = 0;
-  strong::search_s.timed = false;
-  return strong::iterate(depth, report);
+  return strong::search_fixed_depth(strong::ready_default_searcher(), depth, report);
+}
+
+StrongResult strong_result() {
+  const strong::Searcher& s = strong::default_searcher_object;
+  return StrongResult{s.nodes, s.qnodes, s.root_score, s.completed_depth};
 }
 
 void strong_reset() {
-  strong::table_clear();
-  std::memset(&strong::tables_s, 0, sizeof strong::tables_s);
+  strong::Searcher& s = strong::ready_default_searcher();
+  s.table->clear();
+  s.clear();
 }
+
+bool strong_resize(int64_t megabytes) {
+  if (!strong::default_table.resize(megabytes)) return false;
+  strong::table_sized_by_resize = true;
+  return true;
+}
+
+void strong_release() { strong::default_table.release(); }

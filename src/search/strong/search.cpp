@@ -20,22 +20,15 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/strong/ordering.h"
+#include "search/strong/searcher.h"
 #include "search/strong/see.h"
-#include "search/strong/state.h"
 #include "search/strong/table.h"
 
 namespace strong {
 
-StrongTables tables_s;
-StrongSearch search_s;
-
-// The net's accumulators along the line searched; used while a net is active.
-nnue::LineAccumulators net_line(MAX_PLY + 2);
-
 namespace {
 
-constexpr int32_t CLOCK_INTERVAL = 1024;  // nodes between two looks at the clock
-constexpr int TRIED_CAPACITY = 64;        // quiet moves remembered for the history penalty
+constexpr int TRIED_CAPACITY = 64;  // quiet moves remembered for the history penalty
 
 // Pruning near the leaves; depths are remaining plies.
 constexpr int RAZOR_DEPTH = 3;
@@ -70,15 +63,14 @@ constexpr int late_move_limit(bool improving, int depth) {
   return (3 + depth * depth) / (improving ? 1 : 2);
 }
 
-// Looks at the clock, then asks whoever started the search. The first
-// iteration always completes, so that there is a move to play.
-void poll_clock() {
-  search_s.check_countdown = CLOCK_INTERVAL;
-  if (search_s.depth <= 1) return;
-  if (search_s.timed && centis_between(rtime(), clocks.search_start) >= search_s.limits.hard)
-    search_s.stop = true;
-  else if (search.report != nullptr && search.report->stop_requested())
-    search_s.stop = true;
+// Looks at the clock, then asks whoever started the search. From the first
+// iteration on: a position with many pieces may take long over any of them.
+void poll_clock(Searcher& s) {
+  s.check_countdown = CLOCK_INTERVAL;
+  if (s.timed && centis_between(rtime(), s.start) >= s.limits.hard)
+    s.stop = true;
+  else if (s.report != nullptr && s.report->stop_requested())
+    s.stop = true;
 }
 
 inline bool line_full(int ply) {
@@ -95,17 +87,17 @@ bool has_pieces(int side) {
 
 // The strong evaluation of the position, from the cache when this search
 // has already worked it out.
-inline EvalSlot& eval_slot(const HashKey& key) {
-  return tables_s.eval_cache[key.low & (EVAL_CACHE_SLOTS - 1)];
+inline EvalSlot& eval_slot(Searcher& s, const HashKey& key) {
+  return s.eval_cache[key.low & (EVAL_CACHE_SLOTS - 1)];
 }
-inline EvalSlot& eval_slot() { return eval_slot(pos.pos_key); }
+inline EvalSlot& eval_slot(Searcher& s) { return eval_slot(s, pos.pos_key); }
 
 // Starts loading the evaluation slot of the position after m, and with
 // bucket its table bucket, a while before the child needs them. The key is
 // play_move's but for castling rights, which few moves change: a wrong guess
 // costs a load. A child that goes straight to quiescence never reads the
 // table, so its bucket is not asked for.
-inline void prefetch_after(const Move& m, bool bucket) {
+inline void prefetch_after(Searcher& s, const Move& m, bool bucket) {
   const int32_t p = pos.cells[m.from];
   HashKey key = pos.pos_key;
   key_xor(key, zobrist.zkey_piece[p][m.from]);
@@ -120,22 +112,22 @@ inline void prefetch_after(const Move& m, bool bucket) {
   } else if ((p == W_PAWN || p == B_PAWN) && (m.to - m.from == 24 || m.from - m.to == 24)) {
     key_xor(key, zobrist.zkey_ep[(m.from + m.to) / 2]);
   }
-  if (bucket) table_prefetch(key);
-  __builtin_prefetch(&eval_slot(key));
+  if (bucket) s.table->prefetch(key);
+  __builtin_prefetch(&eval_slot(s, key));
 }
 
 // The same for the position after passing, for the null move.
-inline void prefetch_after_null() {
+inline void prefetch_after_null(Searcher& s) {
   HashKey key = pos.pos_key;
   key_xor(key, zobrist.zkey_side[0]);
   key_xor(key, zobrist.zkey_side[1]);
   key_xor(key, zobrist.zkey_ep[pos.ep_target]);
-  table_prefetch(key);
-  __builtin_prefetch(&eval_slot(key));
+  s.table->prefetch(key);
+  __builtin_prefetch(&eval_slot(s, key));
 }
 
-inline bool cached_eval(int& value) {
-  const EvalSlot& slot = eval_slot();
+inline bool cached_eval(Searcher& s, int& value) {
+  const EvalSlot& slot = eval_slot(s);
   if (slot.key_high != pos.pos_key.high || slot.key_rest != pos.pos_key.low >> EVAL_CACHE_BITS ||
       slot.value == EVAL_SLOT_EMPTY)
     return false;
@@ -145,9 +137,9 @@ inline bool cached_eval(int& value) {
 
 // Keeps value for the position; one beyond a slot's range (no real
 // evaluation is) is not kept.
-inline int store_eval(int value) {
+inline int store_eval(Searcher& s, int value) {
   if (value <= EVAL_SLOT_EMPTY || value > INT16_MAX) return value;
-  EvalSlot& slot = eval_slot();
+  EvalSlot& slot = eval_slot(s);
   slot.key_high = pos.pos_key.high;
   slot.key_rest = static_cast<uint16_t>(pos.pos_key.low >> EVAL_CACHE_BITS);
   slot.value = static_cast<int16_t>(value);
@@ -158,32 +150,32 @@ inline int store_eval(int value) {
 // in check: false then, with nothing changed. in_check tells whether the
 // mover is in check now. Legality is settled before the move: most moves
 // cannot uncover the king, and an illegal one is never made.
-inline bool make(Move* moves, int index, Undo& undo, bool in_check) {
+inline bool make(Searcher& s, Move* moves, int index, Undo& undo, bool in_check) {
   const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
   if (!legal_before_move(moves[index], king, in_check)) return false;
-  if (nnue::active_net != nullptr) net_line.before_move(pos.cur_ply + 1, moves[index]);
+  if (nnue::active_net != nullptr) s.net_line.before_move(pos.cur_ply + 1, moves[index]);
   undo = make_move(moves, index);
   return true;
 }
 
-int null_move_search(int beta, int depth) {
+int null_move_search(Searcher& s, int beta, int depth) {
   const int ply = pos.cur_ply;
-  tables_s.played[ply] = NULL_MOVE;
-  tables_s.played_piece[ply] = 0;
-  if (nnue::active_net != nullptr) net_line.before_null_move(ply + 1);
+  s.played[ply] = NULL_MOVE;
+  s.played_piece[ply] = 0;
+  if (nnue::active_net != nullptr) s.net_line.before_null_move(ply + 1);
   const int32_t saved_ep = make_null_move();
   // The side that passed was not in check, so the other side is not either.
-  const int score = -pvs(-beta, -beta + 1, depth, false, false);
+  const int score = -pvs(s, -beta, -beta + 1, depth, false, false);
   unmake_null_move(saved_ep);
   return score;
 }
 
 // The classic evaluation, its pawns' part from the pawn cache.
-inline int classic_eval() {
+inline int classic_eval(Searcher& s) {
   const CellSet w = pos.piece_sets[W_PAWN];
   const CellSet b = pos.piece_sets[B_PAWN];
   const uint64_t h = w * 0x9E3779B97F4A7C15ULL ^ b * 0xC2B2AE3D27D4EB4FULL;
-  return evaluate(tables_s.pawn_cache[h >> (64 - PAWN_CACHE_BITS)]);
+  return evaluate(s.pawn_cache[h >> (64 - PAWN_CACHE_BITS)]);
 }
 
 // With a net, the evaluation is the mean of the net's score and the
@@ -191,39 +183,45 @@ inline int classic_eval() {
 // better than either alone (doc/network.md). The net's score is kept clear
 // of the mate scores.
 constexpr int NET_SCORE_LIMIT = 20000;
-inline int blended_eval() {
-  int net = net_line.evaluate(*nnue::active_net, pos.cur_ply, pos.to_move);
+inline int blended_eval(Searcher& s) {
+  int net = s.net_line.evaluate(*nnue::active_net, pos.cur_ply, pos.to_move);
   net = net > NET_SCORE_LIMIT ? NET_SCORE_LIMIT : net < -NET_SCORE_LIMIT ? -NET_SCORE_LIMIT : net;
-  return (net + classic_eval() + strong_terms_to_move()) / 2;
+  return (net + classic_eval(s) + strong_terms_to_move()) / 2;
 }
 
-inline int static_eval() {
+inline int static_eval(Searcher& s) {
   int value;
-  if (cached_eval(value)) return value;
-  if (nnue::active_net != nullptr) return store_eval(blended_eval());
-  return store_eval(classic_eval() + strong_terms_to_move());
+  if (cached_eval(s, value)) return value;
+  if (nnue::active_net != nullptr) return store_eval(s, blended_eval(s));
+  return store_eval(s, classic_eval(s) + strong_terms_to_move());
 }
 
-inline void record_line(int ply, const Move& m) {
-  tables_s.pv[ply][ply] = m;
-  const int end = tables_s.pv_length[ply + 1];
-  for (int k = ply + 1; k < end; ++k) tables_s.pv[ply][k] = tables_s.pv[ply + 1][k];
-  tables_s.pv_length[ply] = end > ply + 1 ? end : ply + 1;
+inline void record_line(Searcher& s, int ply, const Move& m) {
+  s.pv[ply][ply] = m;
+  const int end = s.pv_length[ply + 1];
+  for (int k = ply + 1; k < end; ++k) s.pv[ply][k] = s.pv[ply + 1][k];
+  s.pv_length[ply] = end > ply + 1 ? end : ply + 1;
 }
 
 }  // namespace
 
-void start_net_line() {
-  if (nnue::active_net != nullptr) net_line.start(*nnue::active_net, pos.cur_ply);
+void start_net_line(Searcher& s) {
+  if (nnue::active_net != nullptr) s.net_line.start(*nnue::active_net, pos.cur_ply);
 }
 
-int qsearch(int alpha, int beta, bool in_check) {
+int static_evaluation(Searcher& s) {
+  // Outside a search the line holds nothing of this position.
+  start_net_line(s);
+  return static_eval(s);
+}
+
+int qsearch(Searcher& s, int alpha, int beta, bool in_check) {
   const int ply = pos.cur_ply;
-  count_node(search.nodes_searched);
-  count_node(search.qnodes_searched);
-  if (--search_s.check_countdown <= 0) poll_clock();
-  if (search_s.stop) return 0;
-  if (line_full(ply)) return static_eval();
+  ++s.nodes;
+  ++s.qnodes;
+  if (--s.check_countdown <= 0) poll_clock(s);
+  if (s.stop) return 0;
+  if (line_full(ply)) return static_eval(s);
 
   int best;
   int stand = 0;
@@ -232,13 +230,13 @@ int qsearch(int alpha, int beta, bool in_check) {
   } else {
     // The strong terms rarely move a score by more than LAZY_MARGIN, so a
     // classic score that far above beta stands without them.
-    if (!cached_eval(stand)) {
+    if (!cached_eval(s, stand)) {
       if (nnue::active_net != nullptr) {
-        stand = store_eval(blended_eval());
+        stand = store_eval(s, blended_eval(s));
       } else {
-        stand = classic_eval();
+        stand = classic_eval(s);
         if (stand - LAZY_MARGIN >= beta) return stand;
-        stand = store_eval(stand + strong_terms_to_move());
+        stand = store_eval(s, stand + strong_terms_to_move());
       }
     }
     if (stand >= beta) return stand;
@@ -263,13 +261,13 @@ int qsearch(int alpha, int beta, bool in_check) {
       if (m.promoted == 0 && stand + victim + DELTA_MARGIN <= alpha) continue;
       if (!see_at_least(m, 0)) continue;  // losing captures are not searched
     }
-    prefetch_after(m, false);
+    prefetch_after(s, m, false);
     const bool checking = may_give_check(m);
-    if (!make(moves, i, undo, in_check)) continue;
+    if (!make(s, moves, i, undo, in_check)) continue;
     any_legal = true;
-    const int score = -qsearch(-beta, -alpha, checking && mover_in_check_on_sets());
+    const int score = -qsearch(s, -beta, -alpha, checking && mover_in_check_on_sets());
     unmake_move(moves, i, undo);
-    if (search_s.stop) return 0;
+    if (s.stop) return 0;
     if (score > best) {
       best = score;
       if (score > alpha) {
@@ -282,19 +280,19 @@ int qsearch(int alpha, int beta, bool in_check) {
   return best;
 }
 
-int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
+int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check) {
   const int ply = pos.cur_ply;
   const bool root = ply == 1;
   const bool pv_node = beta - alpha > 1;
-  tables_s.pv_length[ply] = ply;
-  if (depth <= 0 && !in_check) return qsearch(alpha, beta, false);
+  s.pv_length[ply] = ply;
+  if (depth <= 0 && !in_check) return qsearch(s, alpha, beta, false);
 
-  count_node(search.nodes_searched);
-  if (--search_s.check_countdown <= 0) poll_clock();
-  if (search_s.stop) return 0;
+  ++s.nodes;
+  if (--s.check_countdown <= 0) poll_clock(s);
+  if (s.stop) return 0;
   if (!root) {
     if (pos.quiet_plies > FIFTY_MOVE_PLIES || repeated_position()) return 0;
-    if (line_full(ply)) return in_check ? 0 : static_eval();
+    if (line_full(ply)) return in_check ? 0 : static_eval(s);
     // No line from here can beat a mate already found nearer the root.
     if (alpha < ply - SCORE_INF) alpha = ply - SCORE_INF;
     if (beta > SCORE_INF - ply - 1) beta = SCORE_INF - ply - 1;
@@ -302,48 +300,49 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   }
   if (in_check) ++depth;  // a check is never the last ply
 
-  const TableHit hit = table_probe(ply);
+  const TableHit hit = s.table->probe(pos.pos_key, ply);
   const Move table_move = hit.found ? hit.move : NULL_MOVE;
   if (!pv_node && hit.found && hit.depth >= depth &&
-      (hit.bound == BOUND_EXACT_S || (hit.bound == BOUND_LOWER_S && hit.score >= beta) ||
-       (hit.bound == BOUND_UPPER_S && hit.score <= alpha)))
+      (hit.bound == BOUND_EXACT || (hit.bound == BOUND_LOWER && hit.score >= beta) ||
+       (hit.bound == BOUND_UPPER && hit.score <= alpha)))
     return hit.score;
 
   // The table's move is likely to be searched first, and the null move
   // next: their children's table buckets start loading now, while this
   // node evaluates.
-  if (move_is_set(table_move)) prefetch_after(table_move, depth > 1);
-  if (!pv_node && !in_check && null_ok && depth >= 2) prefetch_after_null();
+  if (move_is_set(table_move)) prefetch_after(s, table_move, depth > 1);
+  if (!pv_node && !in_check && null_ok && depth >= 2) prefetch_after_null(s);
 
   int eval = NO_EVAL;
   if (!in_check) {
-    eval = static_eval();
+    eval = static_eval(s);
     // The table's bound is a better guess than the static evaluation.
-    if (hit.found && ((hit.bound == BOUND_LOWER_S && hit.score > eval) ||
-                      (hit.bound == BOUND_UPPER_S && hit.score < eval)))
+    if (hit.found && ((hit.bound == BOUND_LOWER && hit.score > eval) ||
+                      (hit.bound == BOUND_UPPER && hit.score < eval)))
       eval = hit.score;
   }
-  tables_s.static_eval[ply] = eval;
-  const bool improving = !in_check && ply >= 3 && tables_s.static_eval[ply - 2] != NO_EVAL &&
-                         eval > tables_s.static_eval[ply - 2];
+  s.static_eval[ply] = eval;
+  const bool improving =
+      !in_check && ply >= 3 && s.static_eval[ply - 2] != NO_EVAL && eval > s.static_eval[ply - 2];
 
   if (!pv_node && !in_check && !root) {
     // Razoring: far below alpha, only a capture could help.
     if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN + RAZOR_MARGIN_PER_PLY * depth <= alpha) {
-      const int v = qsearch(alpha, alpha + 1, false);
-      if (search_s.stop) return 0;
+      const int v = qsearch(s, alpha, alpha + 1, false);
+      if (s.stop) return 0;
       if (v <= alpha) return v;
     }
     // Reverse futility: far above beta, the opponent will not get back in time.
-    if (depth <= REVERSE_FUTILITY_DEPTH && eval < MATE_BOUND &&
+    if (depth <= REVERSE_FUTILITY_DEPTH && eval < MATE_FOUND_SCORE &&
         eval - REVERSE_FUTILITY_PER_PLY * (depth - (improving ? 1 : 0)) >= beta)
       return eval;
     // Null move: if passing still holds beta, a real move will too.
-    if (null_ok && depth >= 2 && eval >= beta && beta > -MATE_BOUND && has_pieces(pos.to_move)) {
+    if (null_ok && depth >= 2 && eval >= beta && beta > -MATE_FOUND_SCORE &&
+        has_pieces(pos.to_move)) {
       int r = 3 + depth / 4 + ((eval - beta) / 200 > 3 ? 3 : (eval - beta) / 200);
-      const int score = null_move_search(beta, depth - 1 - r);
-      if (search_s.stop) return 0;
-      if (score >= beta) return score >= MATE_BOUND ? beta : score;
+      const int score = null_move_search(s, beta, depth - 1 - r);
+      if (s.stop) return 0;
+      if (score >= beta) return score >= MATE_FOUND_SCORE ? beta : score;
     }
   }
   // Without a table move the node is probably new: search it a ply shallower.
@@ -399,7 +398,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
       order = ORDER_TABLE_MOVE;
     } else {
       if (!ordered) {
-        order_moves(moves, keys, sees, count, table_move, ply);
+        order_moves(s, moves, keys, sees, count, table_move, ply);
         ordered = true;
         if (n == 1) select_next(keys, 0, count);  // the table's move, searched already
       }
@@ -421,7 +420,7 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
     // after a count or when even a good one could not reach alpha, checks
     // apart, and captures that lose too much are passed over. All this is
     // judged before the move is made.
-    if (!root && !in_check && best > -MATE_BOUND) {
+    if (!root && !in_check && best > -MATE_FOUND_SCORE) {
       if (quiet) {
         if (!skip_quiets &&
             ((depth <= LATE_MOVE_DEPTH && tried_count >= late_move_limit(improving, depth)) ||
@@ -443,21 +442,21 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
       }
     }
 
-    prefetch_after(moves[i], depth > 1 || checking);
+    prefetch_after(s, moves[i], depth > 1 || checking);
     // From SELECTED_FIRST on the keys are sorted, so the move after this one
     // is known: its child's bucket loads while this move's subtree is searched.
     if (n >= SELECTED_FIRST && n + 1 < count && depth > 1 && !skip_quiets)
-      prefetch_after(moves[key_index(keys[n + 1])], true);
-    if (!make(moves, i, undo, in_check)) continue;
+      prefetch_after(s, moves[key_index(keys[n + 1])], true);
+    if (!make(s, moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check_on_sets();
 
-    tables_s.played[ply] = moves[i];
-    tables_s.played_piece[ply] = piece;
+    s.played[ply] = moves[i];
+    s.played_piece[ply] = piece;
     const int new_depth = depth - 1;
     int score;
     if (legal == 1) {
-      score = -pvs(-beta, -alpha, new_depth, true, gives_check);
+      score = -pvs(s, -beta, -alpha, new_depth, true, gives_check);
     } else {
       int r = 0;
       const bool bad_capture = !quiet && order < ORDER_BAD_CAPTURE / 2;
@@ -466,28 +465,29 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
         if (pv_node) --r;
         if (!improving) ++r;
         if (quiet && order >= ORDER_COUNTER) --r;  // killers and the counter-move
-        if (quiet) r -= history_of(pos.to_move ^ 1, moves[i]) / 6000;
+        if (quiet) r -= history_of(s, pos.to_move ^ 1, moves[i]) / 6000;
         if (r > new_depth - 1) r = new_depth - 1;
         if (r < 0) r = 0;
       }
-      score = -pvs(-alpha - 1, -alpha, new_depth - r, true, gives_check);
-      if (score > alpha && r > 0) score = -pvs(-alpha - 1, -alpha, new_depth, true, gives_check);
-      if (score > alpha && score < beta) score = -pvs(-beta, -alpha, new_depth, true, gives_check);
+      score = -pvs(s, -alpha - 1, -alpha, new_depth - r, true, gives_check);
+      if (score > alpha && r > 0) score = -pvs(s, -alpha - 1, -alpha, new_depth, true, gives_check);
+      if (score > alpha && score < beta)
+        score = -pvs(s, -beta, -alpha, new_depth, true, gives_check);
     }
     unmake_move(moves, i, undo);
-    if (search_s.stop) return 0;
+    if (s.stop) return 0;
 
     if (score > best) {
       best = score;
       if (score > alpha) {
         best_move = moves[i];
-        record_line(ply, moves[i]);
+        record_line(s, ply, moves[i]);
         if (root) {
-          search_s.iteration_best = moves[i];
-          search_s.iteration_score = score;
+          s.iteration_best = moves[i];
+          s.iteration_score = score;
         }
         if (score >= beta) {
-          if (quiet) reward_quiet(moves[i], tried, tried_count, ply, depth);
+          if (quiet) reward_quiet(s, moves[i], tried, tried_count, ply, depth);
           break;
         }
         alpha = score;
@@ -497,8 +497,8 @@ int pvs(int alpha, int beta, int depth, bool null_ok, bool in_check) {
   }
 
   if (legal == 0) return in_check ? ply - SCORE_INF : 0;
-  const int bound = best >= beta ? BOUND_LOWER_S : best > old_alpha ? BOUND_EXACT_S : BOUND_UPPER_S;
-  table_store(ply, depth, best, bound, best_move);
+  const int bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+  s.table->store(pos.pos_key, ply, depth, best, bound, best_move);
   return best;
 }
 

@@ -1,26 +1,68 @@
 // The strong style of play: a principal variation search with aspiration
 // windows, late-move reductions, pruning near the leaves, exchange-aware
 // ordering and a time manager that spends the real clock. It plays on the
-// same board and evaluation as the classic search and shares its node
-// counters and thinking line, but keeps its own tables and table entries.
+// same board and evaluation as the classic search but keeps everything else
+// in its own searcher and table (searcher.h, table.h).
+//
+// The functions outside the namespace are the front ends' and use the
+// process's default searcher and table.
 #pragma once
+
+#include <cstdint>
 
 #include "board/types.h"
 #include "search/report.h"
 #include "search/search.h"
 
+namespace strong {
+
+struct Searcher;
+
 // The strong style's move for the current position (no book): iterative
 // deepening under the time manager, or to the limits' depth or fixed time.
 // Thinking lines go to report, which may also stop the search. NULL_MOVE
 // when the game is over, with game_result set as the classic root sets it.
+// The score, node counts and depth reached stay in s.
+Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits);
+
+// The same search for exactly depths 1..depth with the clock out of play,
+// from cur_ply 0: the deterministic search of the tests, the benchmark and
+// the developer tool.
+Move search_fixed_depth(Searcher& s, int depth, SearchReport& report);
+
+// The searcher of the functions below, for their results.
+Searcher& default_searcher();
+
+}  // namespace strong
+
+// strong::choose_move with the default searcher.
 Move strong_choose_move(SearchReport& report, const SearchLimits& limits);
 
-// The same search for exactly depths 1..depth with the clock out of play, from
-// cur_ply 0 and zero node counters: the deterministic search of the tests,
-// the benchmark and the developer tool. Call strong_reset first for a search
-// that does not depend on earlier ones.
+// strong::search_fixed_depth with the default searcher. Call strong_reset
+// first for a search that does not depend on earlier ones.
 Move strong_search_fixed_depth(int depth, SearchReport& report = silent_report());
 
-// Forgets everything the strong style learnt: its table, history, killers
-// and counter-moves.
+// What the default searcher's search under way or last search found: its
+// nodes so far, quiescence nodes among them, the score of the move chosen
+// and the deepest iteration completed.
+struct StrongResult {
+  int64_t nodes;
+  int64_t qnodes;
+  int32_t score;
+  int32_t depth;
+};
+StrongResult strong_result();
+
+// Forgets everything the strong style learnt: afterwards a search gives
+// exactly what it gives in a fresh process (the table emptied, its
+// generation reset, history, killers, counter-moves and caches cleared).
 void strong_reset();
+
+// Gives the default table at most megabytes (0 for 8) now, empty; false,
+// with the old table kept, when the size is negative or the memory cannot
+// be had. Without a call the table follows the -hash setting.
+bool strong_resize(int64_t megabytes);
+
+// Frees the default table's memory; the next search allocates it again at
+// the last size.
+void strong_release();

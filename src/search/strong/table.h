@@ -1,8 +1,10 @@
 // The strong style's transposition table: buckets of two entries, one kept
 // for depth and one always replaced, with a generation so that entries of
-// earlier moves give way. Sized from the -hash setting on first use.
+// earlier moves give way. A table is an object that owns its memory, so
+// that several searchers may later share one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"
@@ -10,9 +12,9 @@
 namespace strong {
 
 constexpr int BOUND_NONE = 0;
-constexpr int BOUND_UPPER_S = 1;  // the score is at most this
-constexpr int BOUND_LOWER_S = 2;  // the score is at least this
-constexpr int BOUND_EXACT_S = 3;
+constexpr int BOUND_UPPER = 1;  // the score is at most this
+constexpr int BOUND_LOWER = 2;  // the score is at least this
+constexpr int BOUND_EXACT = 3;
 
 struct TableEntry {
   HashKey key;        // the whole key of the position
@@ -32,20 +34,71 @@ struct TableHit {
   Move move;      // its move
 };
 
-// Makes sure the table matches the -hash setting (allocating it the first
-// time or after a change) and starts a new generation for the next search.
-void table_new_search();
+// A bucket fills one cache line, so that a probe costs one load from memory.
+constexpr int BUCKET_ENTRIES = 2;
+struct alignas(64) Bucket {
+  TableEntry entry[BUCKET_ENTRIES];
+};
+static_assert(sizeof(Bucket) == 64, "a bucket must fill one cache line");
 
-// Empties the table.
-void table_clear();
+class Table {
+ public:
+  Table() = default;
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
 
-// Looks up pos_key; ply is the node's ply, for mate scores.
-TableHit table_probe(int ply);
+  // Allocates an empty table of at most megabytes (0 for the default of
+  // 8) now, of the largest power of two of buckets that fits. False, with
+  // the table as it was, when the size is negative or the memory cannot be
+  // had.
+  bool resize(int64_t megabytes);
+  // Frees the memory; the next new_search allocates it again at the last size.
+  void release();
+  // Makes megabytes the size of the next allocation, freeing the memory
+  // held when the size changes: new_search allocates it.
+  void set_megabytes(int64_t megabytes) {
+    if (megabytes == megabytes_) return;
+    free_memory();
+    megabytes_ = megabytes;
+  }
+  // Whether memory is held, and the size it was last given.
+  bool allocated() const { return buckets_ != nullptr; }
+  int64_t megabytes() const { return megabytes_; }
+  // Number of buckets, 0 when released.
+  uint64_t bucket_count() const { return buckets_ == nullptr ? 0 : uint64_t{mask_} + 1; }
 
-// Stores a result for pos_key.
-void table_store(int ply, int depth, int score, int bound, const Move& move);
+  // Makes sure the table has memory (at the last size, halving it while
+  // none can be had, down to one bucket) and starts a new generation.
+  void new_search();
+  // Empties every entry and starts again from the first generation.
+  void clear();
 
-// Loads the bucket of key into the cache ahead of its probe.
-void table_prefetch(const HashKey& key);
+  // The entry of key; ply is the node's ply, for mate scores.
+  TableHit probe(const HashKey& key, int ply) const;
+  // Stores a result for key.
+  void store(const HashKey& key, int ply, int depth, int score, int bound, const Move& move);
+  // Loads the bucket of key into the cache ahead of its probe.
+  void prefetch(const HashKey& key) const { __builtin_prefetch(bucket_of(key)); }
+
+ private:
+  TableEntry* bucket_of(const HashKey& key) const { return buckets_[key.low & mask_].entry; }
+  bool allocate(uint64_t buckets);
+  void free_memory();
+
+  Bucket* buckets_ = nullptr;  // mask_ + 1 of them, at a 64-byte boundary
+  void* base_ = nullptr;       // the memory as allocated
+  size_t size_ = 0;            // its size in bytes
+  bool mapped_ = false;        // from mmap rather than calloc
+  bool fallback_ = false;      // buckets_ is the one bucket kept inside the object
+  uint32_t mask_ = 0;          // bucket count - 1
+  int64_t megabytes_ = 0;      // the size last asked for
+  uint8_t generation_ = 0;     // of the search under way, in the upper six bits
+  Bucket one_bucket_{};        // the table while no larger one could be had
+};
+
+// Buckets of a table of megabytes (0 meaning 8): the largest power of two
+// that fits, at most 2^31; 0 for a negative size.
+uint64_t table_buckets_for(int64_t megabytes);
 
 }  // namespace strong

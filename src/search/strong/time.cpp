@@ -23,8 +23,20 @@ constexpr int64_t MIN_WHOLE_GAME_MOVES = 18;
 constexpr int64_t HARD_FACTOR = 4;               // the hard limit is this many targets...
 constexpr int64_t HARD_SHARE_PERCENT = 35;       // ... but never more of the usable time
 constexpr int64_t LAST_MOVE_SHARE_PERCENT = 70;  // before a new period starts
+// Share of the target, in per cent, after which no new iteration starts,
+// when the best move is steady, when it just changed, and when the score fell.
+constexpr int64_t START_SHARE_STEADY = 45;
+constexpr int64_t START_SHARE_CHANGED = 90;
+constexpr int64_t START_SHARE_FALLING = 110;
 
 }  // namespace
+
+bool may_start_iteration(int32_t elapsed, int32_t target, bool best_changed, bool score_fell) {
+  const int64_t share = score_fell     ? START_SHARE_FALLING
+                        : best_changed ? START_SHARE_CHANGED
+                                       : START_SHARE_STEADY;
+  return int64_t{elapsed} * 100 < int64_t{target} * share;
+}
 
 TimeLimits time_limits(const TimeInputs& in) {
   // A clock that no front end set may never have been set at all; one that

@@ -22,6 +22,11 @@ struct TimeInputs {
   int32_t moves_played;   // moves this side has made in the game
 };
 
+// Whether a new iteration may start once elapsed centiseconds of the
+// target are gone: with a steady best move until a bit under half of it,
+// longer when the best move just changed, and beyond it when the score fell.
+bool may_start_iteration(int32_t elapsed, int32_t target, bool best_changed, bool score_fell);
+
 // The limits for one move; never more than the clock minus its safety margin.
 TimeLimits time_limits(const TimeInputs& in);
 

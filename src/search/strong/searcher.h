@@ -1,0 +1,112 @@
+// The strong style's searcher: everything one search needs, in one object
+// that the search functions get by reference. The table it points to is a
+// separate object, so that several searchers may share one.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "eval/nnue/network.h"
+#include "eval/pawns.h"
+#include "search/clock.h"
+#include "search/report.h"
+#include "search/search.h"
+#include "search/strong/table.h"
+#include "search/strong/time.h"
+
+namespace strong {
+
+// Deepest ply a line may reach; the root is ply 1. With the game's move limit
+// the key history keeps room for a whole line.
+constexpr int MAX_PLY = 100;
+constexpr int MAX_DEPTH = 64;  // iterative deepening stops here
+// Mated at ply p scores p - SCORE_INF: every mate of a line is beyond the
+// bound both styles read mates by, and no evaluation comes near it.
+static_assert(SCORE_INF - MAX_PLY - 2 > MATE_FOUND_SCORE, "strong mates must read as mates");
+
+// The evaluations of one search, by position: iterative deepening evaluates
+// the same leaves again at every depth. A slot holds the key's bits that its
+// index does not give, so that the whole key is checked, in eight bytes; the
+// cache is emptied at the start of every search, since the evaluation
+// depends on the root.
+constexpr int EVAL_CACHE_BITS = 16;
+constexpr int EVAL_CACHE_SLOTS = 1 << EVAL_CACHE_BITS;
+constexpr int16_t EVAL_SLOT_EMPTY = INT16_MIN;  // no evaluation is kept that low
+struct EvalSlot {
+  uint32_t key_high;  // key.high of the position evaluated
+  uint16_t key_rest;  // key.low above the index bits
+  int16_t value;      // its evaluation, side to move's view; EVAL_SLOT_EMPTY for none
+};
+constexpr EvalSlot EMPTY_EVAL_SLOT{0, 0, EVAL_SLOT_EMPTY};
+static_assert(sizeof(EvalSlot) == 8 && EVAL_CACHE_BITS == 16, "a slot keeps key.low's upper half");
+
+// Pawn placements change seldom along a line: the pawns' part of the
+// classic evaluation is kept by placement.
+constexpr int PAWN_CACHE_BITS = 10;
+
+constexpr int32_t HISTORY_MAX = 16384;
+// Nodes between two looks at the clock and the report's stop test: a
+// first iteration of an ordinary position ends before the first look.
+constexpr int32_t CLOCK_INTERVAL = 1024;
+constexpr int32_t NO_EVAL = -2000000;
+
+struct Searcher {
+  Table* table = nullptr;  // the transposition table, maybe shared; never null in a search
+
+  // What the search learns, kept from one search to the next (history
+  // halved at each start) until clear().
+  // [colour][from][to] by square (square_of): how often a quiet move cut
+  // off, decayed; within +-HISTORY_MAX. Squares keep the table small.
+  int32_t history[2][64][64];
+  // [piece code][cell] of the move just made: the quiet move that refuted it.
+  Move counter_moves[14][BOARD_CELLS];
+  // By a hash of the pawn placement; zeros are empty entries.
+  PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+
+  // By ply, for the search under way.
+  // Row p: the best line from ply p, columns p..pv_length[p]-1.
+  Move pv[MAX_PLY + 2][MAX_PLY + 2];
+  int32_t pv_length[MAX_PLY + 2];
+  // Two quiet moves per ply that last refuted a sibling, newest first.
+  Move killers[MAX_PLY + 2][2];
+  // The move that led to each ply (NULL_MOVE after a null move) and the piece it moved.
+  Move played[MAX_PLY + 2];
+  int32_t played_piece[MAX_PLY + 2];
+  // Static evaluation of each ply of the line; NO_EVAL when in check.
+  int32_t static_eval[MAX_PLY + 2];
+  // Evaluations cached by the low bits of the key.
+  EvalSlot eval_cache[EVAL_CACHE_SLOTS];
+  // The net's accumulators along the line; used while a net is chosen.
+  nnue::LineAccumulators net_line{MAX_PLY + 2};
+
+  // The search under way: its inputs...
+  SearchReport* report = nullptr;  // who started it; null: nobody listens or stops it
+  bool timed = false;              // the clock may stop it
+  bool fixed_time = false;         // limits.hard is a fixed time for the move, spent whole
+  TimeLimits limits{};             // of the move under way
+  TimeRecord start{};              // when it began
+  // ... and its progress.
+  bool stop = false;            // it has been stopped; every node unwinds
+  int32_t depth = 0;            // depth of the iteration under way
+  int32_t check_countdown = 0;  // nodes until the clock and the report are asked again
+  Move iteration_best{};        // best root move of the iteration under way, if any
+  int32_t iteration_score = 0;  // its score
+
+  // Results, kept until the next search: nodes (quiescence nodes apart as
+  // well), the score of the move chosen and the deepest iteration completed.
+  int64_t nodes = 0;
+  int64_t qnodes = 0;
+  int32_t root_score = 0;
+  int32_t completed_depth = 0;
+
+  // Forgets everything, the table included: the next search is that of a
+  // fresh process.
+  void clear();
+};
+
+// The history of a quiet move of side.
+inline int32_t& history_of(Searcher& s, int side, const Move& m) {
+  return s.history[side][square_of(m.from)][square_of(m.to)];
+}
+
+}  // namespace strong
