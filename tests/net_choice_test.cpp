@@ -73,8 +73,9 @@ TEST(NetChoice, UciNamesEachFaultAndFallsBack) {
 
   // The built-in net scores otherwise than the hand-written evaluation; a
   // refused net, and none after a net, score as the hand-written evaluation.
-  const std::string hand = uci_first_iteration(dir, "");
-  const std::string net = uci_first_iteration(dir, "setoption name EvalFile value embedded\n");
+  const std::string hand = uci_first_iteration(dir, "setoption name EvalFile value none\n");
+  const std::string net = uci_first_iteration(dir, "");  // the built-in net by default
+  EXPECT_EQ(uci_first_iteration(dir, "setoption name EvalFile value embedded\n"), net);
   EXPECT_EQ(hand.rfind("info depth 1 score cp ", 0), 0u) << hand;
   EXPECT_EQ(net.rfind("info depth 1 score cp ", 0), 0u) << net;
   EXPECT_NE(net, hand);

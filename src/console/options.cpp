@@ -162,7 +162,7 @@ bool installed_book(char* path) {
 }  // namespace
 
 void parse_args(int argc, char** argv) {
-  if (nnue::NET_BY_DEFAULT) nnue::use_embedded_net();
+  if (nnue::NET_BY_DEFAULT) choose_net("embedded");
   bool book_named = false;
   for (int i = 1; i < argc; ++i) {
     char* arg = argv[i];

@@ -22,7 +22,9 @@ const char* default_net_name();
 // The front ends' words after a refused net: "The net NAME <status>" then this.
 constexpr const char* NET_FALLBACK_NOTE = "the strong style uses the hand-written evaluation";
 
-// Whether the embedded net is the one in use by default, when no option names one.
-constexpr bool NET_BY_DEFAULT = false;
+// Whether the embedded net is the one in use by default, when no option
+// names one: it is, since a match showed the strong style stronger with it
+// (doc/network.md).
+constexpr bool NET_BY_DEFAULT = true;
 
 }  // namespace nnue
