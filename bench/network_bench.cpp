@@ -75,7 +75,7 @@ void strong_search(benchmark::State& state, const char* fen, int depth) {
     strong_reset();
     state.ResumeTiming();
     strong_search_fixed_depth(depth);
-    nodes = search.nodes_searched;
+    nodes = strong_result().nodes;
   }
   nnue::use_no_net();
   state.counters["nodes"] = static_cast<double>(nodes);

@@ -102,28 +102,41 @@ TEST(NetChoice, XboardAndCommandLineNameTheFault) {
   EXPECT_NE(no_value.err.find("You must specify a net"), std::string::npos) << no_value.err;
 }
 
+// A fixed-depth strong search's move, score and nodes.
+std::string strong_signature() {
+  EXPECT_TRUE(
+      set_position_from_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
+  clocks.show_thinking = false;
+  tt.tt_megabytes = 0;
+  strong_reset();
+  const Move best = strong_search_fixed_depth(8);
+  const StrongResult result = strong_result();
+  return std::to_string(best.from) + "-" + std::to_string(best.to) + " " +
+         std::to_string(result.score) + " " + std::to_string(result.nodes);
+}
+
 // The strong search with the built-in net, its accumulators kept by the
-// moves, finds the same move, score and nodes on every kernel.
+// moves, finds the same move, score and nodes on every kernel; with a net
+// refused, it searches as with none.
 TEST(NetChoice, StrongSearchWithTheNetIsTheSameOnEveryKernel) {
+  nnue::use_no_net();
+  const std::string hand = strong_signature();
   ASSERT_EQ(nnue::use_embedded_net(), nnue::NetStatus::OK);
   const nnue::Kernel saved = nnue::current_kernel();
   std::vector<std::string> results;
-  for (nnue::Kernel k : {nnue::Kernel::PORTABLE, nnue::Kernel::AVX2}) {
-    if (!nnue::use_kernel(k)) continue;
-    ASSERT_TRUE(
-        set_position_from_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
-    clocks.show_thinking = false;
-    tt.tt_megabytes = 0;
-    strong_reset();
-    const Move best = strong_search_fixed_depth(8);
-    results.push_back(std::to_string(best.from) + "-" + std::to_string(best.to) + " " +
-                      std::to_string(search.root_score) + " " +
-                      std::to_string(search.nodes_searched));
-  }
+  for (nnue::Kernel k : {nnue::Kernel::PORTABLE, nnue::Kernel::AVX2})
+    if (nnue::use_kernel(k)) results.push_back(strong_signature());
   nnue::use_kernel(saved);
-  nnue::use_no_net();
   ASSERT_FALSE(results.empty());
   for (const std::string& r : results) EXPECT_EQ(r, results[0]);
+  EXPECT_NE(results[0], hand);
+
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/cut.gnn",
+             read_file(GRELM_SOURCE_DIR "/src/eval/nnue/grelm.gnn").substr(0, 1000));
+  EXPECT_EQ(nnue::choose_net((dir + "/cut.gnn").c_str()), nnue::NetStatus::SHORT);
+  EXPECT_EQ(nnue::active_net, nullptr);
+  EXPECT_EQ(strong_signature(), hand);
 }
 
 }  // namespace
