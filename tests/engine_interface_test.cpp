@@ -131,7 +131,8 @@ TEST(EngineOptions, XboardRefusesBadValuesAndUnknownNames) {
             "Error (unknown option): Hash=3\n" +
                 r.out.substr(r.out.find("feature ping=1"),
                              r.out.find("feature option") - r.out.find("feature ping=1")) +
-                "feature option=\"Style -combo classic /// *strong\"\nfeature done=1\n");
+                "feature option=\"Style -combo classic /// *strong\"\n"
+                "feature option=\"EvalFile -file embedded\"\nfeature done=1\n");
 }
 
 }  // namespace

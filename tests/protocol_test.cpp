@@ -35,6 +35,7 @@ const std::string FEATURES =
     "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
     "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm 1.5\"\n"
     "feature option=\"Style -combo *classic /// strong\"\n"
+    "feature option=\"EvalFile -file embedded\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
 const std::string XBOARD_HEAD = BANNER + PROMPT + "\n";
@@ -429,6 +430,7 @@ const std::string UCI_IDENTITY =
     "option name BookFile type string default grelm.obk\n"
     "option name Clear Hash type button\n"
     "option name Style type combo default classic var classic var strong\n"
+    "option name EvalFile type string default embedded\n"
     "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 

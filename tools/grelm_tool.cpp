@@ -11,6 +11,8 @@
 //   grelm-tool eval ...          see tool_eval.cpp
 //   grelm-tool search ...        see tool_search.cpp
 //   grelm-tool tune ...          see tool_tune.cpp
+//   grelm-tool datagen ...       see tool_datagen.cpp
+//   grelm-tool train ...         see tool_train.cpp
 //
 // A bad FEN or argument prints a message on standard error and exits with 2.
 #include <cstdio>
@@ -30,6 +32,8 @@
 int tool_eval(int argc, char** argv);
 int tool_search(int argc, char** argv);
 int tool_tune(int argc, char** argv);
+int tool_datagen(int argc, char** argv);
+int tool_train(int argc, char** argv);
 
 namespace {
 
@@ -42,7 +46,9 @@ int usage() {
                "       grelm-tool key [--chess960] FEN\n"
                "       grelm-tool eval ...\n"
                "       grelm-tool search ...\n"
-               "       grelm-tool tune ...\n");
+               "       grelm-tool tune ...\n"
+               "       grelm-tool datagen ...\n"
+               "       grelm-tool train ...\n");
   return 2;
 }
 
@@ -112,6 +118,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "eval") == 0) return tool_eval(argc - 1, argv + 1);
   if (std::strcmp(command, "search") == 0) return tool_search(argc - 1, argv + 1);
   if (std::strcmp(command, "tune") == 0) return tool_tune(argc - 1, argv + 1);
+  if (std::strcmp(command, "datagen") == 0) return tool_datagen(argc - 1, argv + 1);
+  if (std::strcmp(command, "train") == 0) return tool_train(argc - 1, argv + 1);
   std::fprintf(stderr, "grelm-tool: unknown subcommand: %s\n", command);
   return usage();
 }

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/options.h"
 #include "console/play.h"
+#include "eval/nnue/choice.h"
 #include "hash/tt.h"
 #include "search/engine.h"
 #include "search/search.h"
@@ -79,6 +80,21 @@ bool set_style(const std::string& text, std::string& why) {
   return true;
 }
 
+// The net's name as it was last chosen; a refused net leaves the strong
+// style on the hand-written evaluation, which "none" names.
+std::string net_name = nnue::default_net_name();
+std::string net_now() { return net_name; }
+bool set_net(const std::string& text, std::string& why) {
+  const nnue::NetStatus status = nnue::choose_net(text.c_str());
+  if (status == nnue::NetStatus::OK) {
+    net_name = text;
+    return true;
+  }
+  net_name = "none";
+  why = "The net " + text + " " + nnue::net_status_text(status) + ": " + nnue::NET_FALLBACK_NOTE;
+  return false;
+}
+
 }  // namespace
 
 const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
@@ -132,6 +148,16 @@ const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
      "search style",
      style_now,
      set_style},
+    {"EvalFile",
+     OptionKind::FILE,
+     nnue::default_net_name(),
+     0,
+     0,
+     {},
+     true,
+     "the strong style's net: a file, embedded or none",
+     net_now,
+     set_net},
 };
 
 const EngineOption* find_engine_option(const std::string& name) {
@@ -149,6 +175,7 @@ std::string uci_option_line(const EngineOption& o) {
     case OptionKind::CHECK:
       return line + "check default " + o.default_text;
     case OptionKind::STRING:
+    case OptionKind::FILE:
       return line + "string default " + o.default_text;
     case OptionKind::BUTTON:
       return line + "button";
@@ -172,6 +199,9 @@ std::string xboard_option_line(const EngineOption& o) {
       break;
     case OptionKind::STRING:
       line += " -string " + now;
+      break;
+    case OptionKind::FILE:
+      line += " -file " + now;
       break;
     case OptionKind::BUTTON:
       line += " -button";

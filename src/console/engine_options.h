@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-enum class OptionKind { SPIN, CHECK, STRING, BUTTON, COMBO };
+// FILE is a string that names a file: xboard offers a file chooser for it.
+enum class OptionKind { SPIN, CHECK, STRING, FILE, BUTTON, COMBO };
 
 struct EngineOption {
   const char* name;          // as the front ends show it
@@ -23,7 +24,7 @@ struct EngineOption {
   bool (*set)(const std::string& text, std::string& why);
 };
 
-constexpr int ENGINE_OPTION_COUNT = 5;
+constexpr int ENGINE_OPTION_COUNT = 6;
 extern const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT];
 
 // The option of that name, matched without regard to case; null for none.

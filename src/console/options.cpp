@@ -15,6 +15,7 @@
 #include "book/book.h"
 #include "console/console.h"
 #include "console/engine_options.h"
+#include "eval/nnue/choice.h"
 #include "grelm_version.h"
 #include "hash/tt.h"
 #include "search/search.h"
@@ -117,6 +118,8 @@ void set_path(char* setting, const char* value, const char* too_long) {
       "  -read FILE        run the lines of FILE as console input first",
       "  -restore FILE     carry on a saved game",
       "  -style NAME       search style: classic (the default) or strong",
+      "  -evalfile FILE    the strong style's evaluation net: a net file, embedded",
+      "                    (the one built in) or none (the hand-written evaluation)",
       "  -mbook PGN [PLY]  build grelm.obk from a PGN file (max ply 20) and exit",
       "  -h, --help        print this help and exit",
       "  --version         print the version and exit",
@@ -127,6 +130,12 @@ void set_path(char* setting, const char* value, const char* too_long) {
   };
   for (const char* text : lines) printf("%s\n", text);
   exit_program(0);
+}
+
+// A net that cannot be used leaves the hand-written evaluation in use.
+void choose_net(const char* name) {
+  std::string why;
+  if (!find_engine_option("EvalFile")->set(name, why)) fprintf(stderr, "%s.\n", why.c_str());
 }
 
 // Copies the path of the installed book into path. The book lies at
@@ -153,6 +162,7 @@ bool installed_book(char* path) {
 }  // namespace
 
 void parse_args(int argc, char** argv) {
+  choose_net(nnue::default_net_name());
   bool book_named = false;
   for (int i = 1; i < argc; ++i) {
     char* arg = argv[i];
@@ -198,6 +208,10 @@ void parse_args(int argc, char** argv) {
         fprintf(stderr, "Unknown style %s: grelm -style classic|strong\n", name);
         exit_program(1);
       }
+      ++i;
+    } else if (is_option(arg, "evalfile")) {
+      choose_net(value_after(argc, argv, i,
+                             "You must specify a net: grelm -evalfile <net file>|embedded|none\n"));
       ++i;
     } else if (is_option(arg, "mbook")) {
       make_book(argc, argv, i);

@@ -236,7 +236,12 @@ void set_option(const char* args) {
     return;
   }
   std::string why;
-  if (!option->set(equals == nullptr ? "" : equals + 1, why))
+  if (option->set(equals == nullptr ? "" : equals + 1, why)) return;
+  // A file that cannot be used leaves the option at its fallback, which the
+  // user is told; any other refusal changes nothing.
+  if (option->kind == OptionKind::FILE)
+    std::printf("telluser %s\n", why.c_str());
+  else
     std::printf("Error (%s): %s\n", why.c_str(), args);
 }
 

@@ -84,6 +84,7 @@ Move iterate(Searcher& s, int max_depth) {
   new_search_tables(s);
 
   pos.cur_ply = 1;
+  start_net_line(s);
   eval_root_phase = pos.phase_pieces;
   if (repeated_position()) {
     pos.game_result = RESULT_REPETITION;

@@ -12,6 +12,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "eval/nnue/network.h"
 #include "eval/strong_terms.h"
 #include "hash/repetition.h"
 #include "hash/zobrist.h"
@@ -150,9 +151,10 @@ inline int store_eval(Searcher& s, int value) {
 // in check: false then, with nothing changed. in_check tells whether the
 // mover is in check now. Legality is settled before the move: most moves
 // cannot uncover the king, and an illegal one is never made.
-inline bool make(Move* moves, int index, Undo& undo, bool in_check) {
+inline bool make(Searcher& s, Move* moves, int index, Undo& undo, bool in_check) {
   const int king = pos.to_move == WHITE ? pos.white_king : pos.black_king;
   if (!legal_before_move(moves[index], king, in_check)) return false;
+  if (nnue::active_net != nullptr) s.net_line.before_move(pos.cur_ply + 1, moves[index]);
   undo = make_move(moves, index);
   return true;
 }
@@ -161,6 +163,7 @@ int null_move_search(Searcher& s, int beta, int depth) {
   const int ply = pos.cur_ply;
   s.played[ply] = NULL_MOVE;
   s.played_piece[ply] = 0;
+  if (nnue::active_net != nullptr) s.net_line.before_null_move(ply + 1);
   const int32_t saved_ep = make_null_move();
   // The side that passed was not in check, so the other side is not either.
   const int score = -pvs(s, -beta, -beta + 1, depth, false, false);
@@ -176,9 +179,21 @@ inline int classic_eval(Searcher& s) {
   return evaluate(s.pawn_cache[h >> (64 - PAWN_CACHE_BITS)]);
 }
 
+// With a net, the evaluation is the mean of the net's score and the
+// hand-written one's: each knows what the other misses, and the mean plays
+// better than either alone (doc/network.md). The net's score is kept clear
+// of the mate scores.
+constexpr int NET_SCORE_LIMIT = 20000;
+inline int blended_eval(Searcher& s) {
+  int net = s.net_line.evaluate(*nnue::active_net, pos.cur_ply, pos.to_move);
+  net = net > NET_SCORE_LIMIT ? NET_SCORE_LIMIT : net < -NET_SCORE_LIMIT ? -NET_SCORE_LIMIT : net;
+  return (net + classic_eval(s) + strong_terms_to_move()) / 2;
+}
+
 inline int static_eval(Searcher& s) {
   int value;
   if (cached_eval(s, value)) return value;
+  if (nnue::active_net != nullptr) return store_eval(s, blended_eval(s));
   return store_eval(s, classic_eval(s) + strong_terms_to_move());
 }
 
@@ -208,7 +223,15 @@ inline void record_line(Searcher& s, int ply, const Move& m) {
 
 }  // namespace
 
-int static_evaluation(Searcher& s) { return static_eval(s); }
+void start_net_line(Searcher& s) {
+  if (nnue::active_net != nullptr) s.net_line.start(*nnue::active_net, pos.cur_ply);
+}
+
+int static_evaluation(Searcher& s) {
+  // Outside a search the line holds nothing of this position.
+  start_net_line(s);
+  return static_eval(s);
+}
 
 int qsearch(Searcher& s, int alpha, int beta, bool in_check) {
   const int ply = pos.cur_ply;
@@ -226,9 +249,13 @@ int qsearch(Searcher& s, int alpha, int beta, bool in_check) {
     // The strong terms rarely move a score by more than LAZY_MARGIN, so a
     // classic score that far above beta stands without them.
     if (!cached_eval(s, stand)) {
-      stand = classic_eval(s);
-      if (stand - LAZY_MARGIN >= beta) return stand;
-      stand = store_eval(s, stand + strong_terms_to_move());
+      if (nnue::active_net != nullptr) {
+        stand = store_eval(s, blended_eval(s));
+      } else {
+        stand = classic_eval(s);
+        if (stand - LAZY_MARGIN >= beta) return stand;
+        stand = store_eval(s, stand + strong_terms_to_move());
+      }
     }
     if (stand >= beta) return stand;
     if (stand > alpha) alpha = stand;
@@ -254,7 +281,7 @@ int qsearch(Searcher& s, int alpha, int beta, bool in_check) {
     }
     prefetch_after(s, m, false);
     const bool checking = may_give_check(m);
-    if (!make(moves, i, undo, in_check)) continue;
+    if (!make(s, moves, i, undo, in_check)) continue;
     any_legal = true;
     const int score = -qsearch(s, -beta, -alpha, checking && mover_in_check_on_sets());
     unmake_move(moves, i, undo);
@@ -386,7 +413,7 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
     // bucket loads while this move's subtree is searched.
     if (depth > 1 && !picker.skipping_quiets())
       if (const Move* next = picker.known_next()) prefetch_after(s, *next, true);
-    if (!make(moves, i, undo, in_check)) continue;
+    if (!make(s, moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check_on_sets();
 

@@ -18,7 +18,12 @@ int qsearch(Searcher& s, int alpha, int beta, bool in_check);
 
 // The evaluation the search uses, from the side to move's view: the
 // classic evaluation with its pawns' part from s's pawn cache, plus the
-// strong terms, kept in s's evaluation cache.
+// strong terms, averaged with the net's score when a net is chosen, kept in
+// s's evaluation cache.
 int static_evaluation(Searcher& s);
+
+// With a net in use, starts s's line of accumulators from the root's
+// position at ply pos.cur_ply.
+void start_net_line(Searcher& s);
 
 }  // namespace strong

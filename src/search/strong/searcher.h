@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/nnue/network.h"
 #include "eval/pawns.h"
 #include "search/clock.h"
 #include "search/report.h"
@@ -75,6 +76,8 @@ struct Searcher {
   int32_t static_eval[MAX_PLY + 2];
   // Evaluations cached by the low bits of the key.
   EvalSlot eval_cache[EVAL_CACHE_SLOTS];
+  // The net's accumulators along the line; used while a net is chosen.
+  nnue::LineAccumulators net_line{MAX_PLY + 2};
 
   // The search under way: its inputs...
   SearchReport* report = nullptr;  // who started it; null: nobody listens or stops it
