@@ -1,5 +1,6 @@
 // Save files: a file the reader refuses changes nothing; one it takes is
-// written back byte for byte (the format holds every table whole).
+// written back byte for byte (the format holds every table whole), but for
+// the few bytes the writer does not take from the reader.
 #include <vector>
 
 #include "console/savefile.h"
@@ -27,15 +28,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string out = std::string(path) + ".out";
   FUZZ_CHECK(write_save_file(out.c_str()), "a restored game cannot be saved");
-  std::vector<uint8_t> written(size + 1);
+  std::vector<uint8_t> written(static_cast<size_t>(SAVE_FILE_SIZE) + 1);
   FILE* f = std::fopen(out.c_str(), "rb");
   FUZZ_CHECK(f != nullptr, "the save written is not there");
   const size_t got = std::fread(written.data(), 1, written.size(), f);
   std::fclose(f);
   std::remove(out.c_str());
+  // Bytes the writer does not copy from the reader: the time zone, daylight
+  // flag and padding of the search's start time, always written 0, and the
+  // table's mask and size, which stay those of the running process (a
+  // restore does not resize the table).
+  static_assert(SAVE_FILE_SIZE == 34910, "the offsets below are the format's");
+  const auto not_copied = [](size_t at) {
+    return (at >= 5990 && at < 5996) || (at >= 31364 && at < 31372);
+  };
+  // The reader takes the first SAVE_FILE_SIZE bytes of a longer file.
+  constexpr size_t format_size = SAVE_FILE_SIZE;
+  const size_t whole = size < format_size ? size : format_size;
   size_t at = 0;
-  while (at < got && at < size && written[at] == data[at]) ++at;
-  FUZZ_CHECK(got == size && at == size,
+  while (at < got && at < whole && (written[at] == data[at] || not_copied(at))) ++at;
+  FUZZ_CHECK(got == format_size && at == format_size,
              "the save written again differs at byte %zu (%zu bytes read, %zu written)", at, size,
              got);
   // Back to a game the next input can start from: the keys came from the file.

@@ -475,6 +475,68 @@ TEST(BookChoice, EachSeedingDrawsAnotherSequence) {
   EXPECT_EQ(first_draws.size(), 4u);
 }
 
+TEST_F(BookLookup, XboardListsTheBookMovesAndHints) {
+  write_children({{"g1f3", 1}, {"e2e4", 3}, {"d2d4", 4}});
+  const std::string listing = " d2d4   50.0%\n e2e4   37.5%\n g1f3   12.5%\n\n";
+  const std::string hint = "Hint: d2d4\n";
+  const std::string books_answers = "bk\nhint\n";
+  // Past the book: its listing says so, and the hint comes from a search;
+  // a mated side gets no hint.
+  const std::string beyond =
+      "force\ne2e4\nbk\nhint\nsetboard 7k/5QQ1/8/8/8/8/8/K7 b - - 0 1\nhint\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string after_features;  // "" for a protocol-1 session: nothing at all
+    bool regex = false;
+  } cases[] = {
+      {"protocol 2", "xboard\nprotover 2\n" + books_answers + beyond + "quit\n",
+       std::regex_replace(listing + hint, std::regex("[.%]"), "\\$&") +
+           " No book moves\\.\n\nHint: [a-h][1-8][a-h][1-8]\n",
+       true},
+      {"protocol 2, the book turned off", "xboard\nprotover 2\nbook\n" + books_answers + "quit\n",
+       "Book usage is now OFF\\.\n The book is off\\.\n\nHint: [a-h][1-8][a-h][1-8]\n", true},
+      {"protocol 1 takes both without an answer", "xboard\n" + books_answers + beyond + "quit\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = run_process(GRELM_BINARY, {"-book", path_}, c.input, dir_, 30);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    const std::string done = "feature done=1\n";
+    const size_t at = r.out.find(done);
+    if (c.after_features.empty()) {
+      EXPECT_EQ(at, std::string::npos) << c.what;
+      EXPECT_EQ(r.out.find("Hint"), std::string::npos) << c.what;
+      EXPECT_EQ(r.out.find('%'), std::string::npos) << c.what;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << c.what;
+    const std::string answers = r.out.substr(at + done.size());
+    if (c.regex)
+      EXPECT_TRUE(std::regex_match(answers, std::regex(c.after_features))) << c.what << "\n"
+                                                                           << answers;
+    else
+      EXPECT_EQ(answers, c.after_features) << c.what;
+  }
+
+  // Neither draws from the book's generator nor turns the book off.
+  const Draw d = draw_for(4242);
+  srand(d.seed);
+  testing::internal::CaptureStdout();
+  print_book_moves();
+  const Move m = book_hint();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), listing);
+  EXPECT_EQ(move_text(m), "d2d4");
+  EXPECT_EQ(rand(), d.first);
+  use_book(dir_ + "/missing.obk");
+  testing::internal::CaptureStdout();
+  print_book_moves();
+  EXPECT_FALSE(move_is_set(book_hint()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " No book moves.\n\n");
+  EXPECT_TRUE(play.book_enabled);
+}
+
 TEST_F(BookLookup, EngineTurnPlaysABookMoveWithoutSearching) {
   use_book(std::string(GRELM_SOURCE_DIR) + "/grelm.obk");
   play.engine_side = WHITE;

@@ -67,12 +67,11 @@ TEST(Chess960Uci, CastlingAsKingTakesRook) {
        "setoption name UCI_Chess960 value true\nposition startpos moves e2e4 e7e5 g1f3 b8c6 "
        "f1c4 g8f6 e1h1\nisready\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1\n",
        {"info string Illegal move in position: e1g1"}},
-      {"without the option a file letter is read as a standard right, and king takes rook "
-       "is no castling",
+      {"without the option a file letter is no castling field",
        std::string("setoption name UCI_Chess960 value maybe\nposition fen ") +
-           CASTLE_MATE_SHREDDER + " moves g1h1\n",
+           CASTLE_MATE_SHREDDER + "\n",
        {"info string UCI_Chess960 must be true or false",
-        "info string Illegal move in position: g1h1"}},
+        "info string Illegal position: bad castling field"}},
   };
   for (const auto& c : cases) {
     const Session s = run_session("uci\n" + c.input + "quit\n");
@@ -106,10 +105,9 @@ TEST(Chess960Xboard, CastlingAsOO) {
        "variant fischerandom\nforce\nsetboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R b HAha - 0 1\n"
        "O-O-O\nO-O\nO-O\nb8a8\n",
        {"Error (unknown command): o-o", "Illegal move: b8a8"}},
-      {"after new the game is standard again: a file letter is read as a standard right, "
-       "and O-O is no move",
-       "variant fischerandom\nnew\nforce\nsetboard 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1\nO-O\n",
-       {"Error (unknown command): o-o"}},
+      {"after new the game is standard again: no Shredder-FEN field",
+       "variant fischerandom\nnew\nforce\nsetboard 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1\n",
+       {"tellusererror Illegal position"}},
       {"edit gives the king the outermost rooks of its rank",
        "variant fischerandom\nforce\nedit\n#\nKb1\nRa1\nRh1\nPh2\nc\nKg8\n.\nsd 1\nO-O-O\n"
        "b8a8\n",

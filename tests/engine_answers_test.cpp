@@ -368,6 +368,24 @@ TEST(XboardCommands, CommandWordsAreNotMoves) {
   }
 }
 
+TEST(XboardCommands, BadClockValuesAreReportedAndChangeNothing) {
+  // The depth limit of 1 and the level stay as they were.
+  const ProcessResult r = run_session(
+      "xboard\nprotover 2\nnew\nforce\nsd 1\nlevel 0 1 0\nlevel abc\nlevel 40 5\n"
+      "level 40 0:x 0\nst -5\nst abc\nsd 0\nsd 3x\npost\ngo\nping 1\nquit\n");
+  const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
+  // No thinking line before the move: sd 1 still holds.
+  EXPECT_EQ(out.substr(0, out.find("move ")),
+            "Error (level needs MPS BASE INC): level abc\n"
+            "Error (level needs MPS BASE INC): level 40 5\n"
+            "Error (level needs MPS BASE INC): level 40 0:x 0\n"
+            "Error (st needs seconds above 0): st -5\n"
+            "Error (st needs seconds above 0): st abc\n"
+            "Error (sd needs a depth of 1 or more): sd 0\n"
+            "Error (sd needs a depth of 1 or more): sd 3x\n");
+  EXPECT_EQ(lines_starting(out, "move ").size(), 1u) << out;
+}
+
 TEST(XboardCommands, LeavingAnalysisLeavesForceMode) {
   // "new" inside analysis stays in analysis; after exit nobody asked for a move.
   for (const std::string inside : {"new\ne2e4\n", "e2e4\n", "new\n"}) {

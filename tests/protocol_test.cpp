@@ -83,7 +83,7 @@ TEST(XboardProtocol2, FeaturesPingAndQuietCommands) {
   const ProcessResult r = run_session(
       "xboard\nprotover 2\naccepted ping\nrejected san\nping 1\n?\neasy\nhard\nrandom\n"
       "computer\nname Fairy-Max\nrating 2000 1900\nics -\nnopost\ncores 1\n"
-      "egtpath syzygy /tmp\nvariant normal\nhint\nbk\nping 2\nfoo bar\nquit\n");
+      "egtpath syzygy /tmp\nvariant normal\nping 2\nfoo bar\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, XBOARD_HEAD + FEATURES + "pong 1\npong 2\nError (unknown command): foo bar\n");
@@ -448,7 +448,7 @@ TEST(Uci, IdentityOptionsAndBadInput) {
   EXPECT_EQ(r.out, BANNER + PROMPT + "\n" + UCI_IDENTITY +
                        "readyok\n"
                        "info string Hash must be 1 to 4096\n"
-                       "info string Unknown option: nonsense\n"
+                       "info string Unknown option: Nonsense\n"
                        "info string OwnBook must be true or false\n"
                        "info string Style must be classic or strong\n" +
                        refused[0] +

@@ -481,12 +481,13 @@ def xboard_session(rng, eng, ref, opt, protocol):
     # While a change of position travels to the engine, analysis lines may
     # be of the positions before it: those since the last pong.
     before = []
+    blind = [False]  # analysis lines of a position the driver could not follow
 
     def keep(line):
         m = re.match(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(.*)$", line)
         if not m:
             return
-        if analyzing and not game.none:
+        if analyzing and not game.none and not blind[0]:
             words = m.group(5).split()
             pv = [w for w in words if COORD.match(w)]
             if not words or not COORD.match(words[0]):
@@ -501,6 +502,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
     def analysis_sees():
         """After a ping answered in analysis, its lines are of the game."""
         before.clear()
+        blind[0] = False
 
     def to_move():
         fen = game.state().get("fen", "x w")
@@ -561,6 +563,13 @@ def xboard_session(rng, eng, ref, opt, protocol):
             if words and pv.split()[0] == words[0]:
                 game.check_moves(words, "pv")
         game.moves.append(move)
+        if not game.legal():
+            # The result line may follow the move a little later.
+            try:
+                eng.expect(lambda l: re.match(r"^(1-0|0-1|1/2-1/2)", l), 1.0, "result", keep)
+            except Finding as f:
+                if f.kind != "deaf":
+                    raise
         return move
 
     for _ in range(rng.randint(5, 40)):
@@ -630,6 +639,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
                 eng.send("new")
                 game, engine_side = Game(ref), "b"
                 tc[:] = ["level", 0]
+                blind[0] = analyzing
             else:
                 raise Finding("accepted-illegal", "setboard %s taken; the referee: %s" %
                               (fen, ref.ask(fen).get("error")))

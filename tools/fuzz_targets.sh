@@ -121,12 +121,16 @@ run_target() {
   local t=$1
   seed_corpus "$t"
   mkdir -p "$out/log"
+  # A save file is 34910 bytes: the longest input must hold one whole.
+  local max_len=8192
+  [ "$t" = save ] && max_len=35000
   # A few inputs ask for large tables; they must fail cleanly, not swap.
   ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=0" \
     "$build/${t}_fuzz" "$corpus/$t" -max_total_time="$seconds" -rss_limit_mb=3072 \
-    -malloc_limit_mb=3072 -timeout=20 -max_len=8192 -print_final_stats=1 \
+    -malloc_limit_mb=3072 -timeout=20 -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$out/$t-" "${mode[@]}" "${limit[@]}" >"$out/log/$t.log" 2>&1 &&
-    ! ls "$out/$t"-crash-* "$out/$t"-timeout-* "$out/$t"-oom-* >/dev/null 2>&1
+    ! compgen -G "$out/$t-crash-*" >/dev/null && ! compgen -G "$out/$t-timeout-*" >/dev/null &&
+    ! compgen -G "$out/$t-oom-*" >/dev/null
 }
 
 pids=()

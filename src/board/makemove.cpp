@@ -8,13 +8,6 @@ namespace {
 
 inline void toggle(int32_t code, int cell) { key_xor(pos.pos_key, zobrist.zkey_piece[code][cell]); }
 
-// Moves a piece's bit between two cells, in its set and the occupied one.
-inline void shift_bit(int32_t code, int from, int to) {
-  const CellSet both = cell_bit(from) | cell_bit(to);
-  pos.piece_sets[code] ^= both;
-  pos.occupied ^= both;
-}
-
 // A king's first move from its untouched home cell takes each right of its
 // side whose rook cell is still untouched from index 1 to index 0; a rook's
 // move changes no right.

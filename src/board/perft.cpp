@@ -292,15 +292,21 @@ constexpr CellSet LAST_RANK[2] = {RANK_1_CELLS, RANK_1_CELLS << 56};
 constexpr CellSet THIRD_RANK[2] = {RANK_1_CELLS << 40, RANK_1_CELLS << 16};
 
 // The castlings whose right a move from or to a square takes: those whose
-// king or rook starts there; and the cells each needs empty. They follow the
-// game's castlings (a Chess960 start's or the standard ones), which no move
-// changes, so perft finds them once.
+// king or rook starts there; and each castling on the squares: the cells it
+// needs empty, the king's home and the cells it crosses (safe as the board
+// stands), its target (safe once both pieces have moved), and the squares
+// both pieces leave and enter. They follow the game's castlings (a Chess960
+// start's or the standard ones), which no move changes, so perft finds them
+// once.
 struct CastleCells {
-  unsigned lost[64];
-  CellSet between[5];
-  void set_from(const Castling* table) {
-    for (unsigned& l : lost) l = 0;
-    for (CellSet& b : between) b = 0;
+  unsigned lost[64] = {};
+  CellSet between[5] = {};
+  CellSet way[5] = {};
+  int king_from[5] = {}, king_to[5] = {};
+  CellSet king_move[5] = {}, rook_move[5] = {};  // the from and to squares' bits, xored
+  CellSet left[5] = {}, entered[5] = {};
+  constexpr CastleCells() = default;
+  constexpr explicit CastleCells(const Castling* table) {
     for (int kind = 1; kind <= 4; ++kind) {
       const Castling& c = table[kind];
       if (c.rook_from == 0) continue;
@@ -308,10 +314,36 @@ struct CastleCells {
       lost[square_of(c.rook_from)] |= 1u << kind;
       for (int cell : c.between)
         if (cell != 0) between[kind] |= CellSet{1} << square_of(cell);
+      for (int cell : c.king_path)
+        if (cell != 0 && (cell != c.king_to || cell == c.king_from))
+          way[kind] |= CellSet{1} << square_of(cell);
+      king_from[kind] = square_of(c.king_from);
+      king_to[kind] = square_of(c.king_to);
+      const CellSet kf = CellSet{1} << square_of(c.king_from);
+      const CellSet kt = CellSet{1} << square_of(c.king_to);
+      const CellSet rf = CellSet{1} << square_of(c.rook_from);
+      const CellSet rt = CellSet{1} << square_of(c.rook_to);
+      king_move[kind] = kf ^ kt;
+      rook_move[kind] = rf ^ rt;
+      left[kind] = kf | rf;
+      entered[kind] = kt | rt;
     }
   }
 };
+// The standard game's, known when compiling, and the current game's.
+constexpr CastleCells STANDARD_CASTLE_CELLS{CASTLINGS};
 CastleCells castle_cells;
+
+// The walk on the sets comes in two copies: the standard game's reads its
+// castlings from the table known when compiling, as fast as before Chess960
+// came, and a Chess960 game's from castle_cells.
+template <bool Chess960>
+inline const CastleCells& game_castle_cells() {
+  if constexpr (Chess960)
+    return castle_cells;
+  else
+    return STANDARD_CASTLE_CELLS;
+}
 
 // A position as sets alone: what counting the legal moves needs, and what
 // one move changes in it.
@@ -358,7 +390,7 @@ inline bool attacked_over(const Board& b, int sq, int side, CellSet occupied) {
 // the last rank being its four promotions), sink.pawns(targets, shift) and
 // sink.promotions(targets, shift) for pawn moves from shift squares back,
 // sink.en_passant(from, to) and sink.castle(kind).
-template <typename Sink>
+template <bool Chess960, typename Sink>
 void visit_legal_moves(const Board& b, Sink& sink) {
   const int us = b.to_move;
   const int them = us ^ 1;
@@ -470,18 +502,13 @@ void visit_legal_moves(const Board& b, Sink& sink) {
   // it crosses not attacked as the board stands, its target not attacked
   // once king and rook stand on their new cells.
   for (int kind = king_side_castle(us); kind <= king_side_castle(us) + 1; ++kind) {
-    if ((b.castles >> kind & 1) == 0 || (castle_cells.between[kind] & occupied) != 0) continue;
-    const Castling& c = pos.castlings[kind];
-    const CellSet after =
-        (occupied & ~(bit_of(square_of(c.king_from)) | bit_of(square_of(c.rook_from)))) |
-        bit_of(square_of(c.king_to)) | bit_of(square_of(c.rook_to));
-    bool safe = !attacked_over(b, square_of(c.king_to), them, after);
-    for (int cell : c.king_path) {
-      if (cell == 0 || !safe) break;
-      if (cell != c.king_to || cell == c.king_from)
-        safe = !attacked_over(b, square_of(cell), them, occupied);
-    }
-    if (safe) sink.castle(kind);
+    const CastleCells& k = game_castle_cells<Chess960>();
+    if ((b.castles >> kind & 1) == 0 || (k.between[kind] & occupied) != 0) continue;
+    bool safe = true;
+    for (CellSet way = k.way[kind]; safe && way != 0; way &= way - 1)
+      safe = !attacked_over(b, std::countr_zero(way), them, occupied);
+    const CellSet after = (occupied & ~k.left[kind]) | k.entered[kind];
+    if (safe && !attacked_over(b, k.king_to[kind], them, after)) sink.castle(kind);
   }
 }
 
@@ -500,15 +527,17 @@ struct MoveCounter {
   void castle(int) { count++; }
 };
 
+template <bool Chess960>
 int64_t count_legal_moves_on(const Board& b) {
   MoveCounter counter(b.to_move);
-  visit_legal_moves(b, counter);
+  visit_legal_moves<Chess960>(b, counter);
   return counter.count;
 }
 
 // Makes each legal move on a copy of the sets and counts the replies: the
 // last two levels of a walk. The captured piece is read from the cells,
 // which hold the position the board was made from.
+template <bool Chess960>
 struct ReplyCounter {
   const Board& board;
   bool replies;  // whether the replies are counted (the history tables have room)
@@ -541,9 +570,10 @@ struct ReplyCounter {
     } else if (kind_of(code) == PAWN && (to - from == 16 || from - to == 16)) {
       b.ep_square = (from + to) / 2;
     }
-    b.castles &= ~(castle_cells.lost[from] | castle_cells.lost[to]);
+    const CastleCells& k = game_castle_cells<Chess960>();
+    b.castles &= ~(k.lost[from] | k.lost[to]);
     b.to_move = them;
-    reply_count += count_legal_moves_on(b);
+    reply_count += count_legal_moves_on<Chess960>(b);
   }
   void promote(int from, int to) {
     const int us = board.to_move;
@@ -582,19 +612,16 @@ struct ReplyCounter {
     moves_made++;
     if (!replies) return;
     const int us = board.to_move;
-    const Castling& c = pos.castlings[kind];
+    const CastleCells& k = game_castle_cells<Chess960>();
     Board b = board;
-    const CellSet from = bit_of(square_of(c.king_from)) | bit_of(square_of(c.rook_from));
-    const CellSet to = bit_of(square_of(c.king_to)) | bit_of(square_of(c.rook_to));
-    b.sets[c.king] ^= bit_of(square_of(c.king_from)) ^ bit_of(square_of(c.king_to));
-    b.sets[c.rook] ^= bit_of(square_of(c.rook_from)) ^ bit_of(square_of(c.rook_to));
-    b.side_sets[us] = (b.side_sets[us] & ~from) | to;
-    b.occupied = (b.occupied & ~from) | to;
+    b.sets[piece_of(KING, us)] ^= k.king_move[kind];
+    b.sets[piece_of(ROOK, us)] ^= k.rook_move[kind];
+    b.side_sets[us] = (b.side_sets[us] & ~k.left[kind]) | k.entered[kind];
+    b.occupied = (b.occupied & ~k.left[kind]) | k.entered[kind];
     b.ep_square = -1;
-    b.castles &=
-        ~(castle_cells.lost[square_of(c.king_from)] | castle_cells.lost[square_of(c.rook_from)]);
+    b.castles &= ~k.lost[k.king_from[kind]];
     b.to_move = us ^ 1;
-    reply_count += count_legal_moves_on(b);
+    reply_count += count_legal_moves_on<Chess960>(b);
   }
 };
 
@@ -650,9 +677,10 @@ void leave_two_levels_entries(bool replies) {
   }
 }
 
+template <bool Chess960>
 void perft_on_sets(int depth) {
   if (depth == 1) {
-    perft_nodes += count_legal_moves_on(board_of_position());
+    perft_nodes += count_legal_moves_on<Chess960>(board_of_position());
     leave_level_entries();
     return;
   }
@@ -661,8 +689,8 @@ void perft_on_sets(int depth) {
     // The replies are counted only while both history tables have room for them.
     const bool replies =
         pos.key_history_len + 1 < HISTORY_CAPACITY && pos.cur_ply + 1 < HISTORY_CAPACITY;
-    ReplyCounter counter{b, replies};
-    visit_legal_moves(b, counter);
+    ReplyCounter<Chess960> counter{b, replies};
+    visit_legal_moves<Chess960>(b, counter);
     perft_nodes += counter.moves_made + counter.reply_count;
     leave_two_levels_entries(replies);
     return;
@@ -678,7 +706,7 @@ void perft_on_sets(int depth) {
     const Undo undo = make_move(list, i);
     if (legal) {
       perft_nodes++;
-      if (!history_full()) perft_on_sets(depth - 1);
+      if (!history_full()) perft_on_sets<Chess960>(depth - 1);
     }
     unmake_move(list, i, undo);
   }
@@ -732,9 +760,11 @@ void perft(int depth) {
   // Each level appends to key_history and uses the quiet_plies_at entry of
   // its ply; a level that would pass either table's end counts nothing.
   if (history_full()) return;
-  castle_cells.set_from(pos.castlings);
-  if (sets_walk_fits())
-    perft_on_sets(depth);
+  castle_cells = CastleCells(pos.castlings);
+  if (sets_walk_fits() && pos.chess960)
+    perft_on_sets<true>(depth);
+  else if (sets_walk_fits())
+    perft_on_sets<false>(depth);
   else
     perft_on_mailbox(depth);
 }

@@ -80,6 +80,19 @@ struct BookAnswer {
 // else of the program's state changes. Opens and closes the file.
 BookAnswer book_lookup(const char* path);
 
+// The moves a book offers in the current position, with their weights.
+struct BookChoices {
+  int count = 0;
+  Move moves[MOVE_LIST_CAPACITY];
+  uint32_t weights[MOVE_LIST_CAPACITY];
+};
+
+// The moves of the current position in the book file at path, as
+// book_lookup would choose among them: in Grelm's own books heaviest first,
+// in polyglot books in the book's order. Draws nothing and changes nothing;
+// the status is book_lookup's (found when there is a move).
+BookStatus book_choices(const char* path, BookChoices& choices);
+
 // Count of the record whose key is pos_key in an open book file of Grelm's
 // own kind, 0 when there is none or the file holds no records.
 uint32_t book_probe(FILE* file);

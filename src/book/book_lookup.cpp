@@ -104,8 +104,10 @@ uint32_t book_probe(FILE* file) {
 
 namespace {
 
-// The pick in one of Grelm's own books, whose records usable_records has found.
-Move pick_from_obk(FILE* file) {
+// The moves of the position in one of Grelm's own books, whose records
+// usable_records has found: every legal move whose position the book holds,
+// heaviest first.
+void obk_choices(FILE* file, BookChoices& choices) {
   MoveList list;
   generate_moves(list.moves, list.count);
 
@@ -119,12 +121,8 @@ Move pick_from_obk(FILE* file) {
 
   int candidate[MOVE_LIST_CAPACITY];
   int candidates = 0;
-  uint32_t total = 0;
-  for (int i = 0; i < list.count; ++i) {
-    if (weight[i] == 0) continue;
-    candidate[candidates++] = i;
-    total += weight[i];
-  }
+  for (int i = 0; i < list.count; ++i)
+    if (weight[i] != 0) candidate[candidates++] = i;
 
   // Heaviest first, by plain exchanges: the order this leaves among equal
   // weights decides which of them a given draw picks.
@@ -136,16 +134,30 @@ Move pick_from_obk(FILE* file) {
         candidate[q] = swap;
       }
 
+  choices.count = candidates;
+  for (int c = 0; c < candidates; ++c) {
+    choices.moves[c] = list.moves[candidate[c]];
+    choices.weights[c] = weight[candidate[c]];
+  }
+}
+
+// The pick in one of Grelm's own books, whose records usable_records has found.
+Move pick_from_obk(FILE* file) {
+  BookChoices choices;
+  obk_choices(file, choices);
+  uint32_t total = 0;
+  for (int c = 0; c < choices.count; ++c) total += choices.weights[c];
+
   // One draw per lookup, with or without candidates.
   const uint32_t r = static_cast<uint32_t>(rand());
   Move chosen = NULL_MOVE;
-  if (candidates > 0) {
+  if (choices.count > 0) {
     const uint32_t target = static_cast<uint32_t>((static_cast<uint64_t>(total) * r) >> 31);
     uint32_t running = 0;
-    for (int c = 0; c < candidates; ++c) {
-      running += weight[candidate[c]];
+    for (int c = 0; c < choices.count; ++c) {
+      running += choices.weights[c];
       if (running >= target) {
-        chosen = list.moves[candidate[c]];
+        chosen = choices.moves[c];
         break;
       }
     }
@@ -208,6 +220,24 @@ FILE* open_book_file(const char* path, BookStatus& refused) {
 }
 
 }  // namespace
+
+BookStatus book_choices(const char* path, BookChoices& choices) {
+  choices.count = 0;
+  BookStatus status;
+  FILE* file = open_book_file(path, status);
+  if (!file) return status;
+  uint64_t records = 0;
+  status = BookStatus::empty;
+  if (is_polyglot(path, file)) {
+    if (polyglot_choices(file, choices)) status = BookStatus::nothing;
+  } else if (usable_records(file, records) && records > 0) {
+    obk_choices(file, choices);
+    status = BookStatus::nothing;
+  }
+  fclose(file);
+  if (status == BookStatus::nothing && choices.count > 0) status = BookStatus::found;
+  return status;
+}
 
 BookAnswer book_lookup(const char* path) {
   BookStatus refused;

@@ -320,18 +320,19 @@ bool polyglot_looks_right(FILE* file) {
   return weighed;
 }
 
-BookAnswer polyglot_pick(FILE* file) {
+bool polyglot_choices(FILE* file, BookChoices& choices) {
+  choices.count = 0;
   const uint64_t entries = polyglot_entries(file);
-  if (entries == 0) return {BookStatus::empty, NULL_MOVE};
+  if (entries == 0) return false;
   PolyglotEntry entry{};
-  if (!read_polyglot_entry(file, 0, entry)) return {BookStatus::empty, NULL_MOVE};
+  if (!read_polyglot_entry(file, 0, entry)) return false;
 
   // The first entry of the position's key.
   const uint64_t key = polyglot_key();
   uint64_t lo = 0, hi = entries;
   while (lo < hi) {
     const uint64_t mid = lo + (hi - lo) / 2;
-    if (!read_polyglot_entry(file, mid, entry)) return {BookStatus::empty, NULL_MOVE};
+    if (!read_polyglot_entry(file, mid, entry)) return false;
     if (entry.key < key)
       lo = mid + 1;
     else
@@ -340,30 +341,32 @@ BookAnswer polyglot_pick(FILE* file) {
 
   // Its moves, as legal moves of the position; a move the position does not
   // have (a damaged book, or a key shared by chance) is passed over.
-  constexpr int MAX_CANDIDATES = MOVE_LIST_CAPACITY;
-  Move candidate[MAX_CANDIDATES];
-  uint32_t weight[MAX_CANDIDATES];
-  int candidates = 0;
-  uint32_t total = 0;
-  for (uint64_t i = lo; i < entries && candidates < MAX_CANDIDATES; ++i) {
+  for (uint64_t i = lo; i < entries && choices.count < MOVE_LIST_CAPACITY; ++i) {
     if (!read_polyglot_entry(file, i, entry) || entry.key != key) break;
     char text[6];
     Move move;
     if (entry.weight == 0 || !polyglot_move_text(entry.move, text) || !find_coord_move(text, move))
       continue;
-    candidate[candidates] = move;
-    weight[candidates++] = entry.weight;
-    total += entry.weight;
+    choices.moves[choices.count] = move;
+    choices.weights[choices.count++] = entry.weight;
   }
+  return true;
+}
+
+BookAnswer polyglot_pick(FILE* file) {
+  BookChoices choices;
+  if (!polyglot_choices(file, choices)) return {BookStatus::empty, NULL_MOVE};
+  uint32_t total = 0;
+  for (int c = 0; c < choices.count; ++c) total += choices.weights[c];
 
   // One draw per lookup in a book with entries, as in Grelm's own books.
   const uint32_t r = static_cast<uint32_t>(rand());
-  if (candidates == 0) return {BookStatus::nothing, NULL_MOVE};
+  if (choices.count == 0) return {BookStatus::nothing, NULL_MOVE};
   const uint32_t target = static_cast<uint32_t>((static_cast<uint64_t>(total) * r) >> 31);
   uint32_t running = 0;
-  for (int c = 0; c < candidates; ++c) {
-    running += weight[c];
-    if (running > target) return {BookStatus::found, candidate[c]};
+  for (int c = 0; c < choices.count; ++c) {
+    running += choices.weights[c];
+    if (running > target) return {BookStatus::found, choices.moves[c]};
   }
-  return {BookStatus::found, candidate[candidates - 1]};
+  return {BookStatus::found, choices.moves[choices.count - 1]};
 }

@@ -26,6 +26,10 @@ bool polyglot_move_text(uint16_t move, char* text);
 // sorted by key, with moves between two squares and some weight.
 bool polyglot_looks_right(FILE* file);
 
+// The moves of the current position in an open polyglot book, with their
+// weights, in the book's order; false when the file cannot be read as one.
+bool polyglot_choices(FILE* file, BookChoices& choices);
+
 // The moves of the current position in an open polyglot book, picked at
 // random with probability weight / total weight. Draws exactly one rand()
 // when the file holds an entry.

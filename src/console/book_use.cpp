@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
+#include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "console/console.h"
@@ -59,4 +61,45 @@ void seed_book_choice() {
   mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBull;
   mix ^= mix >> 31;
   std::srand(static_cast<unsigned>(mix));
+}
+
+namespace {
+
+struct Choice {
+  Move move;
+  uint32_t weight;
+};
+
+// The moves book_pick would choose among, heaviest first (equal weights in
+// the book's order); none when the book is off or the game past its opening.
+int current_choices(Choice* out) {
+  if (pos.key_history_len > BOOK_MAX_PLY || !play.book_enabled) return 0;
+  BookChoices choices;
+  book_choices(console.book_path, choices);
+  for (int c = 0; c < choices.count; ++c) out[c] = {choices.moves[c], choices.weights[c]};
+  std::stable_sort(out, out + choices.count,
+                   [](const Choice& a, const Choice& b) { return a.weight > b.weight; });
+  return choices.count;
+}
+
+}  // namespace
+
+Move book_hint() {
+  Choice choices[MOVE_LIST_CAPACITY];
+  return current_choices(choices) > 0 ? choices[0].move : NULL_MOVE;
+}
+
+void print_book_moves() {
+  Choice choices[MOVE_LIST_CAPACITY];
+  const int count = current_choices(choices);
+  uint64_t total = 0;
+  for (int c = 0; c < count; ++c) total += choices[c].weight;
+  if (!play.book_enabled) std::printf(" The book is off.\n");
+  if (play.book_enabled && count == 0) std::printf(" No book moves.\n");
+  for (int c = 0; c < count; ++c) {
+    char text[8];
+    coord_text(choices[c].move, text);
+    std::printf(" %-5s %5.1f%%\n", text, 100.0 * choices[c].weight / static_cast<double>(total));
+  }
+  std::printf("\n");
 }

@@ -26,15 +26,16 @@
 #include "hash/tt.h"
 #include "hash/zobrist.h"
 #include "search/clock.h"
+#include "search/engine.h"
 
 ConsoleState console;
 
 bool names_a_command(const char* text) {
   static const char* const words[] = {
-      "quit", "exit", "diagram", "d",     "perft",  "new",    "xboard",  "nodes",
-      "nps",  "post", "pgnout",  "pgnin", "white",  "black",  "book",    "force",
-      "go",   "time", "otim",    "level", "result", "save",   "restore", "load",
-      "read", "help", "style",   "edit",  "undo",   "remove", "protover"};
+      "quit", "exit", "diagram", "d",     "perft",  "new",    "xboard",   "nodes",
+      "nps",  "post", "pgnout",  "pgnin", "white",  "black",  "book",     "force",
+      "go",   "time", "otim",    "level", "result", "save",   "restore",  "load",
+      "read", "help", "style",   "edit",  "undo",   "remove", "protover", "chess960"};
   size_t length = std::strcspn(text, " \t");
   for (const char* word : words)
     if (std::strlen(word) == length && strncasecmp(text, word, length) == 0) return true;
@@ -79,7 +80,7 @@ void cmd_perft(const char* text) {
 
 void cmd_new() {
   start_new_game();
-  tt_clear();
+  engine_new_game();
   if (!play.xboard_on) std::printf("New game.\n");
 }
 
@@ -94,7 +95,7 @@ void cmd_chess960(const char* args) {
     return;
   }
   start_new_game();
-  tt_clear();
+  engine_new_game();
   read_fen(fen, true);
   mark_game_start();
   if (!play.xboard_on) std::printf("New Chess960 game from start position %ld.\n", n);
@@ -343,8 +344,7 @@ void allocate_table_or_exit() {
 
 bool resize_table(int32_t megabytes) {
   const int32_t before = tt.tt_megabytes;
-  tt.tt_megabytes = megabytes;
-  if (tt_allocate()) return true;
+  if (engine_resize(megabytes)) return true;
   tt.tt_megabytes = before;
   allocate_or_exit_quietly();
   return false;
@@ -364,6 +364,8 @@ void run_program(int argc, char** argv) {
   print_banner();
   seed_zobrist();
   allocate_table_or_exit();
+  // The table was sized for the classic style; a strong one frees it.
+  engine_set_style(search_style);
   start_new_game();
   book_mask = (1u << 21) - 1;
   play.xboard_on = false;

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "book/book.h"
 #include "console/console.h"
+#include "console/engine_options.h"
 #include "grelm_version.h"
 #include "hash/tt.h"
 #include "search/search.h"
@@ -191,7 +193,8 @@ void parse_args(int argc, char** argv) {
     } else if (is_option(arg, "style")) {
       const char* name =
           value_after(argc, argv, i, "You must specify a style: grelm -style classic|strong\n");
-      if (!style_from_name(name, search_style)) {
+      std::string why;
+      if (!find_engine_option("Style")->set(name, why)) {
         fprintf(stderr, "Unknown style %s: grelm -style classic|strong\n", name);
         exit_program(1);
       }

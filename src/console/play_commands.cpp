@@ -6,18 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "console/book_use.h"
 #include "console/console.h"
+#include "console/engine_options.h"
 #include "console/listing.h"
 #include "console/play.h"
 #include "console/xboard.h"
 #include "hash/repetition.h"
 #include "hash/zobrist.h"
 #include "search/clock.h"
+#include "search/engine.h"
 #include "search/search.h"
 
 namespace {
@@ -145,7 +148,7 @@ void engine_turn() {
   play.cpu_start = cpu_now();
   PlayReport console_report;
   SearchReport& report = play.xboard_on && play.protocol >= 2 ? xboard_report() : console_report;
-  const Move move = choose_move(report, play_limits());
+  const Move move = engine_choose_move(report, play_limits());
   play.cpu_end = cpu_now();
 
   // game_result is left as the search set it, so a result stays announced
@@ -320,7 +323,8 @@ void cmd_style(const char* args) {
     if (!play.xboard_on) std::printf("Style: %s\n", style_name(search_style));
     return;
   }
-  if (!style_from_name(args, search_style)) {
+  std::string why;
+  if (!find_engine_option("Style")->set(args, why)) {
     std::fprintf(stderr, "Unknown style %s (classic or strong)\n", args);
     return;
   }

@@ -47,9 +47,10 @@ std::string counter_in_range(const std::string& field, long low, long high, long
   return std::to_string(n);
 }
 
-// The castling letters K, Q, k, q once each; the files of the rooks'
-// home squares (H, A, h, a) stand for them too. Anything else is dropped.
-// In Chess960 every rook file (A to H, a to h) names a castling of its own.
+// The castling letters K, Q, k, q once each; any other letter is dropped,
+// except a file letter, which only a Chess960 game reads (every rook file,
+// A to H and a to h, names a castling of its own there): a standard game
+// keeps it, for the reader to refuse.
 std::string castling_letters(const std::string& field, bool chess960) {
   std::string rights;
   for (char c : field) {
@@ -59,10 +60,7 @@ std::string castling_letters(const std::string& field, bool chess960) {
         rights += c;
       continue;
     }
-    if (c == 'H') c = 'K';
-    if (c == 'A') c = 'Q';
-    if (c == 'h') c = 'k';
-    if (c == 'a') c = 'q';
+    if ((c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h')) return field;
     if (std::strchr("KQkq", c) != nullptr && rights.find(c) == std::string::npos) rights += c;
   }
   return rights.empty() ? "-" : rights;

@@ -20,18 +20,19 @@
 #include "board/position.h"
 #include "console/book_use.h"
 #include "console/console.h"
+#include "console/engine_options.h"
 #include "console/input.h"
 #include "console/options.h"
 #include "console/play.h"
 #include "grelm_version.h"
 #include "hash/tt.h"
 #include "search/clock.h"
+#include "search/engine.h"
 #include "search/search.h"
 
 namespace {
 
 constexpr int UCI_LINE_CAPACITY = 1 << 16;  // a "position" line of a long game
-constexpr int MAX_HASH_MB = 4096;
 constexpr int64_t MILLIS_PER_CENTI = 10;
 constexpr int32_t MOVETIME_MARGIN = 2;   // centiseconds a fixed move time keeps for its overhead
 constexpr int DEEP_SHOWN_ITERATION = 5;  // new best moves within an iteration from this depth on
@@ -75,11 +76,8 @@ int32_t to_centis(int64_t millis) {
 void print_identity() {
   std::printf("id name Grelm %s\n", GRELM_VERSION);
   std::printf("id author The Grelm developers\n");
-  std::printf("option name Hash type spin default 8 min 1 max %d\n", MAX_HASH_MB);
-  std::printf("option name OwnBook type check default true\n");
-  std::printf("option name BookFile type string default grelm.obk\n");
-  std::printf("option name Clear Hash type button\n");
-  std::printf("option name Style type combo default classic var classic var strong\n");
+  for (const EngineOption& option : ENGINE_OPTIONS)
+    std::printf("%s\n", uci_option_line(option).c_str());
   std::printf("option name UCI_Chess960 type check default false\n");
   std::printf("uciok\n");
 }
@@ -98,43 +96,13 @@ void set_option(const std::string& line) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
   while (!value.empty() && value.back() == ' ') value.pop_back();
   while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lowered = name;
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 
-  if (name == "hash") {
-    int64_t mb = 0;
-    if (!read_long(value, mb) || mb < 1 || mb > MAX_HASH_MB) {
-      std::printf("info string Hash must be 1 to %d\n", MAX_HASH_MB);
-      return;
-    }
-    if (resize_table(static_cast<int32_t>(mb))) return;
-    std::printf("info string Not enough memory for %ld MB\n", static_cast<long>(mb));
-  } else if (name == "ownbook") {
-    if (value == "true")
-      play.book_enabled = true;
-    else if (value == "false")
-      play.book_enabled = false;
-    else
-      std::printf("info string OwnBook must be true or false\n");
-  } else if (name == "bookfile") {
-    if (value.empty() || value.size() >= PATH_CAPACITY) {
-      std::printf("info string BookFile must be 1 to %d characters\n", PATH_CAPACITY - 1);
-      return;
-    }
-    // The default name, which front ends send back, means the default book.
-    if (value == "grelm.obk")
-      find_default_book();
-    else
-      std::snprintf(console.book_path, PATH_CAPACITY, "%s", value.c_str());
-  } else if (name == "clear hash") {
-    tt_clear();
-  } else if (name == "style") {
-    if (value == "classic")
-      search_style = SearchStyle::CLASSIC;
-    else if (value == "strong")
-      search_style = SearchStyle::STRONG;
-    else
-      std::printf("info string Style must be classic or strong\n");
-  } else if (name == "uci_chess960") {
+  if (const EngineOption* option = find_engine_option(name)) {
+    std::string why;
+    if (!option->set(value, why)) std::printf("info string %s\n", why.c_str());
+  } else if (lowered == "uci_chess960") {
     // Castling moves are then written as the king taking its own rook.
     if (value == "true")
       uci.chess960 = true;
@@ -394,7 +362,7 @@ void go(const std::vector<std::string>& words) {
     // Nothing to search: the score of the end, as stockfish gives it.
     std::printf("info depth 0 score %s\n", mover_in_check() ? "mate 0" : "cp 0");
   } else {
-    best = choose_move(report, limits);
+    best = engine_choose_move(report, limits);
     // The search gives no move for a position it scores as drawn by
     // repetition or the fifty-move rule; under UCI the front end judges
     // draws, so the move comes from a search that does not claim them.
@@ -402,7 +370,7 @@ void go(const std::vector<std::string>& words) {
       const int32_t quiet = pos.quiet_plies;
       pos.quiet_plies = 0;
       limits.use_book = false;
-      best = choose_move(report, limits);
+      best = engine_choose_move(report, limits);
       pos.quiet_plies = quiet;
     }
     if (!move_is_set(best)) best = first_legal_move();
@@ -419,7 +387,7 @@ void new_game() {
   setup_new_game();
   play.no_position = false;
   play.played_count = 0;
-  tt_clear();
+  engine_new_game();
 }
 
 }  // namespace

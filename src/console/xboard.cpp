@@ -14,11 +14,14 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "console/book_use.h"
 #include "console/console.h"
+#include "console/engine_options.h"
 #include "console/input.h"
 #include "console/play.h"
 #include "grelm_version.h"
 #include "search/clock.h"
+#include "search/engine.h"
 #include "search/search.h"
 
 namespace {
@@ -65,16 +68,17 @@ bool word_in(const char* line, const char* const (&words)[N]) {
 // Commands this engine understands and has no use for: pondering, names,
 // ratings, offers and the like. "variant" is one more, kept apart because
 // it names the game and so does not wait while the engine thinks.
-constexpr const char* NO_USE_WORDS[] = {"easy",     "hard",   "computer", "name",    "rating",
-                                        "ics",      "random", "cores",    "egtpath", "accepted",
-                                        "rejected", "hint",   "bk",       "draw"};
+constexpr const char* NO_USE_WORDS[] = {"easy",    "hard",     "computer", "name",
+                                        "rating",  "ics",      "random",   "cores",
+                                        "egtpath", "accepted", "rejected", "draw"};
 
 bool of_no_use(const char* line) { return word_in(line, NO_USE_WORDS) || word_is(line, "variant"); }
 
 // Commands that may wait until the engine has moved: they neither change the
 // game nor need an answer before the move.
 bool harmless_while_thinking(const std::string& line) {
-  static const char* const waiting_words[] = {"ping", "post", "nopost", "time", "otim", "option"};
+  static const char* const waiting_words[] = {"ping", "post",   "nopost", "time",
+                                              "otim", "option", "hint",   "bk"};
   return word_in(line.c_str(), waiting_words) || word_in(line.c_str(), NO_USE_WORDS);
 }
 
@@ -83,9 +87,8 @@ void print_features() {
       "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
       "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
       "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm " GRELM_VERSION "\"\n");
-  std::printf("feature option=\"Style -combo %s/// %s\"\n",
-              search_style == SearchStyle::STRONG ? "classic " : "*classic ",
-              search_style == SearchStyle::STRONG ? "*strong" : "strong");
+  for (const EngineOption& option : ENGINE_OPTIONS)
+    if (option.on_xboard) std::printf("%s\n", xboard_option_line(option).c_str());
   std::printf("feature done=1\n");
 }
 
@@ -222,9 +225,39 @@ void set_memory(const char* args) {
   std::printf("tellusererror Not enough memory for %ld MB\n", megabytes);
 }
 
+// "option NAME=VALUE" (a button: "option NAME"). A bad value or an unknown
+// name gets an error line and changes nothing.
 void set_option(const char* args) {
-  if (std::strcmp(args, "Style=classic") == 0) search_style = SearchStyle::CLASSIC;
-  if (std::strcmp(args, "Style=strong") == 0) search_style = SearchStyle::STRONG;
+  const char* equals = std::strchr(args, '=');
+  const std::string name = equals == nullptr ? args : std::string(args, equals);
+  const EngineOption* option = find_engine_option(name);
+  if (option == nullptr || !option->on_xboard) {
+    std::printf("Error (unknown option): %s\n", args);
+    return;
+  }
+  std::string why;
+  if (!option->set(equals == nullptr ? "" : equals + 1, why))
+    std::printf("Error (%s): %s\n", why.c_str(), args);
+}
+
+// "MPS BASE INC": a count of moves, minutes or minutes:seconds (a base of
+// some time), and seconds, whole or with a fraction.
+bool level_well_formed(const char* args) {
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  char moves[32], base[32], increment[32], extra[2];
+  if (std::sscanf(args, "%31s %31s %31s %1s", moves, base, increment, extra) != 3) return false;
+  const std::string b = base, inc = increment;
+  const size_t colon = b.find(':');
+  const bool base_ok = colon == std::string::npos
+                           ? digits(b)
+                           : digits(b.substr(0, colon)) && digits(b.substr(colon + 1));
+  const size_t dot = inc.find('.');
+  const bool inc_ok = dot == std::string::npos
+                          ? digits(inc)
+                          : digits(inc.substr(0, dot)) && digits(inc.substr(dot + 1));
+  return digits(moves) && base_ok && inc_ok;
 }
 
 // The engine's turn under protocol 2.
@@ -270,6 +303,35 @@ class AnalysisReport : public SearchReport {
 
 XboardReport turn_report;
 
+constexpr int HINT_DEPTH = 5;  // iterations of the search behind a hint outside the book
+
+// The hint's search: silent, and ended by any line that cannot wait.
+class HintReport : public SearchReport {
+ public:
+  bool stop_requested() override { return turn_report.stop_requested(); }
+};
+
+// "Hint: MOVE": the book's move, else the best of a short search; nothing
+// where the side to move has no move.
+void answer_hint() {
+  Move move = book_hint();
+  if (!move_is_set(move) && count_legal_moves() > 0) {
+    const int32_t result = pos.game_result;
+    begin_move_choice();
+    SearchLimits limits;
+    limits.depth = HINT_DEPTH;
+    limits.use_clock = false;
+    limits.use_book = false;
+    HintReport report;
+    move = choose_move(report, limits);
+    pos.game_result = result;
+  }
+  if (!move_is_set(move)) return;
+  char text[8];
+  coord_text(move, text);
+  std::printf("Hint: %s\n", text);
+}
+
 }  // namespace
 
 SearchReport& xboard_report() { return turn_report; }
@@ -294,16 +356,27 @@ bool xboard_first(const char* line) {
     play.manual_mode = false;
     play.engine_side = 1 - pos.to_move;
   } else if (word_is(line, "st")) {
-    const double seconds = std::strtod(args, nullptr);
-    if (seconds > 0 && seconds < MAX_ST_SECONDS) {
+    char* end = nullptr;
+    const double seconds = std::strtod(args, &end);
+    if (end == args || *end != '\0' || !(seconds > 0 && seconds < MAX_ST_SECONDS)) {
+      std::printf("Error (st needs seconds above 0): %s\n", line);
+    } else {
       const int32_t centis = static_cast<int32_t>(seconds * CENTIS_PER_SECOND);
       play.move_time = fixed_time_budget(centis, ST_MARGIN);
     }
   } else if (word_is(line, "sd")) {
-    const long depth = std::strtol(args, nullptr, 10);
-    if (depth >= 1)
+    char* end = nullptr;
+    const long depth = std::strtol(args, &end, 10);
+    if (end == args || *end != '\0' || depth < 1) {
+      std::printf("Error (sd needs a depth of 1 or more): %s\n", line);
+    } else {
       play.depth_limit = depth > MAX_ITERATION ? MAX_ITERATION : static_cast<int32_t>(depth);
+    }
   } else if (word_is(line, "level")) {
+    if (!level_well_formed(args)) {
+      std::printf("Error (level needs MPS BASE INC): %s\n", line);
+      return true;
+    }
     play.move_time = -1;  // a clock control replaces st; the console reads the rest
     return false;
   } else if (word_is(line, "variant")) {
@@ -345,6 +418,10 @@ bool xboard_first(const char* line) {
     set_option(args);
   } else if (word_is(line, "usermove")) {
     return false;
+  } else if (word_is(line, "hint")) {
+    answer_hint();
+  } else if (word_is(line, "bk")) {
+    print_book_moves();
   } else if (of_no_use(line)) {
     // Understood, and nothing to do.
   } else if (play.no_position && !names_a_command(line) &&
@@ -396,7 +473,7 @@ bool xboard_analysis_pass() {
   limits.use_clock = false;
   limits.use_book = false;
   AnalysisReport report;
-  choose_move(report, limits);
+  engine_choose_move(report, limits);
   pos.game_result = result;
   return true;
 }

@@ -485,6 +485,13 @@ class Match {
     const pgn = pgnOf(game, tags, outcome.result, outcome.reason);
     fs.writeFileSync(path.join(this.args.out, 'logs', `game${number}.pgn`), pgn);
     fs.writeFileSync(path.join(this.args.out, 'logs', `game${number}.log`), `${logLines.join('\n')}\n`);
+    // A game cut short by stopping the match is no result of its engines.
+    if (this.interrupted) {
+      this.done++;
+      this.unfinished++;
+      console.log(`game ${index + 1}: stopped with the match`);
+      return;
+    }
     this.record(tags, outcome, pgn);
   }
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env node
 // A UCI engine that misbehaves as its argument says, for the runner's tests:
-// good (plays its first legal move at once), illegal (answers e2e5 and then
-// moves of no piece), crash (exits at its first go), hang (never answers
-// go nor stop), slow (answers each go a second late), silent (never sends
-// uciok).
+// good (plays its first legal move at once), illegal (answers every go with
+// e2e5 or e7e5, illegal by its second move at the latest), crash (exits at
+// its first go), hang (never answers go nor stop), slow (answers each go a
+// second late), silent (never sends uciok).
 import { createInterface } from 'node:readline';
 
-import { Chess } from 'chessops/chess';
+import { Chess, normalizeMove } from 'chessops/chess';
 import { parseFen } from 'chessops/fen';
 import { makeUci, parseUci } from 'chessops/util';
 
@@ -40,7 +40,7 @@ createInterface({ input: process.stdin }).on('line', (line) => {
     } else {
       pos = Chess.default();
     }
-    if (words[at] === 'moves') for (const m of words.slice(at + 1)) pos.play(pos.normalizeMove?.(parseUci(m)) ?? parseUci(m));
+    if (words[at] === 'moves') for (const m of words.slice(at + 1)) pos.play(normalizeMove(pos, parseUci(m)));
   } else if (words[0] === 'go') {
     if (mode === 'crash') process.exit(3);
     if (mode === 'hang') return;

@@ -1,0 +1,187 @@
+// The table of the engine's options and their setters.
+#include "console/engine_options.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "console/options.h"
+#include "console/play.h"
+#include "hash/tt.h"
+#include "search/engine.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int64_t MAX_HASH_MB = 4096;
+
+bool whole_number(const std::string& text, int64_t& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  value = n;
+  return true;
+}
+
+std::string hash_now() { return std::to_string(tt.tt_megabytes == 0 ? 8 : tt.tt_megabytes); }
+bool set_hash(const std::string& text, std::string& why) {
+  int64_t mb = 0;
+  if (!whole_number(text, mb) || mb < 1 || mb > MAX_HASH_MB) {
+    why = "Hash must be 1 to " + std::to_string(MAX_HASH_MB);
+    return false;
+  }
+  if (resize_table(static_cast<int32_t>(mb))) return true;
+  why = "Not enough memory for " + std::to_string(mb) + " MB";
+  return false;
+}
+
+std::string book_now() { return play.book_enabled ? "true" : "false"; }
+bool set_book(const std::string& text, std::string& why) {
+  if (text != "true" && text != "false") {
+    why = "OwnBook must be true or false";
+    return false;
+  }
+  play.book_enabled = text == "true";
+  return true;
+}
+
+std::string book_file_now() { return console.book_path; }
+bool set_book_file(const std::string& text, std::string& why) {
+  if (text.empty() || text.size() >= PATH_CAPACITY) {
+    why = "BookFile must be 1 to " + std::to_string(PATH_CAPACITY - 1) + " characters";
+    return false;
+  }
+  // The default name, which front ends send back, means the default book.
+  if (text == "grelm.obk")
+    find_default_book();
+  else
+    std::snprintf(console.book_path, PATH_CAPACITY, "%s", text.c_str());
+  return true;
+}
+
+std::string nothing_now() { return ""; }
+bool clear_hash(const std::string&, std::string&) {
+  engine_clear();
+  return true;
+}
+
+std::string style_now() { return style_name(search_style); }
+bool set_style(const std::string& text, std::string& why) {
+  SearchStyle style = search_style;
+  if (!style_from_name(text.c_str(), style)) {
+    why = "Style must be classic or strong";
+    return false;
+  }
+  engine_set_style(style);
+  return true;
+}
+
+}  // namespace
+
+const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
+    {"Hash",
+     OptionKind::SPIN,
+     "8",
+     1,
+     MAX_HASH_MB,
+     {},
+     false,
+     "table size in megabytes",
+     hash_now,
+     set_hash},
+    {"OwnBook",
+     OptionKind::CHECK,
+     "true",
+     0,
+     0,
+     {},
+     false,
+     "use the opening book",
+     book_now,
+     set_book},
+    {"BookFile",
+     OptionKind::STRING,
+     "grelm.obk",
+     0,
+     0,
+     {},
+     false,
+     "the book to read",
+     book_file_now,
+     set_book_file},
+    {"Clear Hash",
+     OptionKind::BUTTON,
+     "",
+     0,
+     0,
+     {},
+     false,
+     "empty the tables",
+     nothing_now,
+     clear_hash},
+    {"Style",
+     OptionKind::COMBO,
+     "classic",
+     0,
+     0,
+     {"classic", "strong", nullptr},
+     true,
+     "search style",
+     style_now,
+     set_style},
+};
+
+const EngineOption* find_engine_option(const std::string& name) {
+  for (const EngineOption& option : ENGINE_OPTIONS)
+    if (strcasecmp(option.name, name.c_str()) == 0) return &option;
+  return nullptr;
+}
+
+std::string uci_option_line(const EngineOption& o) {
+  std::string line = std::string("option name ") + o.name + " type ";
+  switch (o.kind) {
+    case OptionKind::SPIN:
+      return line + "spin default " + o.default_text + " min " + std::to_string(o.min) + " max " +
+             std::to_string(o.max);
+    case OptionKind::CHECK:
+      return line + "check default " + o.default_text;
+    case OptionKind::STRING:
+      return line + "string default " + o.default_text;
+    case OptionKind::BUTTON:
+      return line + "button";
+    case OptionKind::COMBO:
+      line += std::string("combo default ") + o.default_text;
+      for (const char* const* c = o.choices; *c != nullptr; ++c) line += std::string(" var ") + *c;
+      return line;
+  }
+  return line;
+}
+
+std::string xboard_option_line(const EngineOption& o) {
+  const std::string now = o.current();
+  std::string line = std::string("feature option=\"") + o.name;
+  switch (o.kind) {
+    case OptionKind::SPIN:
+      line += " -spin " + now + " " + std::to_string(o.min) + " " + std::to_string(o.max);
+      break;
+    case OptionKind::CHECK:
+      line += std::string(" -check ") + (now == "true" ? "1" : "0");
+      break;
+    case OptionKind::STRING:
+      line += " -string " + now;
+      break;
+    case OptionKind::BUTTON:
+      line += " -button";
+      break;
+    case OptionKind::COMBO:
+      // xboard marks the current choice with a star.
+      line += " -combo";
+      for (const char* const* c = o.choices; *c != nullptr; ++c)
+        line += std::string(c == o.choices ? " " : " /// ") + (now == *c ? "*" : "") + *c;
+      break;
+  }
+  return line + "\"";
+}
