@@ -252,6 +252,8 @@ namespace {
 // the mailbox: a piece on the cells that neither the piece list nor the sets
 // hold (as in a damaged saved game) still blocks slides and castling there.
 TEST(Perft, BoardsWhoseSetsDisagreeWithTheCellsAreCountedOnTheCells) {
+  // The check builds stop at the first move on such a board, as they should.
+  if (POSITION_CHECKS) GTEST_SKIP() << "position_ok refuses the board";
   struct Case {
     const char* fen;
     int cell;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "board/position.h"
@@ -106,6 +107,46 @@ TEST(Position, DiagramFromBothSides) {
                             "8 | *R | *N | *B | *K | *Q | *B | *N | *R |\n" + rule +
                             "\n     h    g    f    e    d    c    b    a\n\n";
   EXPECT_EQ(diagram(BLACK), black);
+}
+
+}  // namespace
+
+namespace {
+
+// position_ok holds along random games, made and taken back, and finds each
+// kind of disagreement between the representations.
+TEST(PositionOk, AgreesAndFindsEachDisagreement) {
+  std::mt19937 random(11);
+  for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}) {
+    ASSERT_TRUE(set_position_from_fen(fen));
+    for (int ply = 0; ply < 80 && play_random_legal(random); ++ply)
+      ASSERT_TRUE(position_ok()) << fen << " ply " << ply;
+  }
+  struct Case {
+    const char* what;
+    void (*damage)();
+  } cases[] = {
+      {"a set without its piece", [] { pos.piece_sets[W_KNIGHT] ^= cell_bit(G1); }},
+      {"occupied without a piece", [] { pos.occupied ^= cell_bit(E4); }},
+      {"a piece on a cell without its slot", [] { pos.slot_of[G1] = 0; }},
+      {"a slot pointing elsewhere", [] { pos.occupants[pos.slot_of[G1]] = F3; }},
+      {"a piece moved on the cells alone",
+       [] {
+         pos.cells[F3] = pos.cells[G1];
+         pos.cells[G1] = EMPTY;
+       }},
+      {"the king cell wrong", [] { pos.white_king = D1; }},
+      {"the key wrong", [] { pos.pos_key.low ^= 1; }},
+      {"the side to move not in the key", [] { pos.to_move ^= 1; }},
+      {"the frame written", [] { pos.cells[0] = EMPTY; }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_TRUE(position_ok());
+    c.damage();
+    EXPECT_FALSE(position_ok()) << c.what;
+  }
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ void play_move(Move* list, int index) {
   Move& m = list[index];
   if (m.castle_kind != NO_CASTLE) {
     play_castling(m);
+    check_position("play_move");
     return;
   }
   const int f = m.from;
@@ -209,12 +210,15 @@ void play_move(Move* list, int index) {
   pos.touches[f]++;
   pos.cells[f] = EMPTY;
   pos.to_move ^= 1;
+  check_position("play_move");
 }
 
 void undo_move(Move* list, int index) {
   const Move& m = list[index];
+  // The key and the en-passant cell are the caller's to put back.
   if (m.castle_kind != NO_CASTLE) {
     undo_castling(m);
+    check_position("undo_move", false);
     return;
   }
   const int f = m.from;
@@ -286,6 +290,7 @@ void undo_move(Move* list, int index) {
   pos.touches[t]--;
   pos.touches[f]--;
   pos.to_move ^= 1;
+  check_position("undo_move", false);
 }
 
 int32_t count_legal_moves() {

@@ -42,6 +42,7 @@ inline void unmake_move(Move* list, int index, const Undo& undo) {
   undo_move(list, index);
   pos.pos_key = undo.key;
   pos.ep_target = undo.ep_target;
+  check_position("unmake_move");
 }
 
 // Whether list[index], a generated move of the current position, is legal;
@@ -69,6 +70,7 @@ inline int32_t make_null_move() {
   pos.to_move = 1 - pos.to_move;
   ++pos.cur_ply;
   pos.ep_target = 0;
+  check_position("make_null_move");
   return saved_ep;
 }
 
@@ -81,6 +83,7 @@ inline void unmake_null_move(int32_t saved_ep) {
   key_xor(pos.pos_key, zobrist.zkey_side[0]);
   key_xor(pos.pos_key, zobrist.zkey_side[1]);
   key_xor(pos.pos_key, zobrist.zkey_ep[saved_ep]);
+  check_position("unmake_null_move");
 }
 
 // The legal moves of the current position, each tried in turn.

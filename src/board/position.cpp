@@ -1,5 +1,7 @@
 #include "board/position.h"
 
+#include <cstdlib>
+
 #include "board/movegen.h"
 #include "hash/zobrist.h"
 
@@ -119,4 +121,91 @@ void print_diagram(FILE* stream, int side) {
     fprintf(stream, "\n     a    b    c    d    e    f    g    h\n\n");
   else
     fprintf(stream, "\n     h    g    f    e    d    c    b    a\n\n");
+}
+
+namespace {
+
+// Whether the key is the one computed from scratch. A rook's first move
+// changes no castling key, and a king's first move changes only the keys
+// of rights whose rook had not moved yet, so each castling's share of the
+// key is either that of a kept right or that of a lost one, whatever
+// touches says: the pieces, the en-passant cell and the side must match
+// exactly, each castling one of its two shares.
+bool key_ok() {
+  HashKey rest = full_key();
+  HashKey kept[5];
+  HashKey lost[5];
+  for (int kind = 1; kind <= 4; ++kind) {
+    const Castling& c = pos.castlings[kind];
+    const HashKey* keys = castle_right_keys(kind);
+    lost[kind] = keys[0];
+    kept[kind] = keys[1];
+    if (c.rook_from != 0) key_xor(kept[kind], castle_file_key(kind, c.rook_from));
+    key_xor(rest, castle_right_kept(c) ? kept[kind] : lost[kind]);
+  }
+  for (int mask = 0; mask < 16; ++mask) {
+    HashKey k = rest;
+    for (int kind = 1; kind <= 4; ++kind) {
+      const bool can_be_kept = pos.castlings[kind].rook_from != 0;
+      const bool is_kept = (mask >> (kind - 1)) & 1;
+      if (is_kept && !can_be_kept) break;
+      key_xor(k, is_kept ? kept[kind] : lost[kind]);
+      if (kind == 4 && k == pos.pos_key) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool position_ok(bool with_key) {
+  CellSet sets[PIECE_CODE_COUNT] = {};
+  CellSet occupied = 0;
+  bool slotless = false;
+  int white_kings = 0;
+  int black_kings = 0;
+  for (int c = 0; c < BOARD_CELLS; ++c) {
+    const int row = c / 12;
+    const int column = c % 12;
+    const int32_t code = pos.cells[c];
+    const int slot = pos.slot_of[c];
+    if (row < 2 || row > 9 || column < 2 || column > 9) {
+      if (code != OFFBOARD || slot != 0) return false;
+      continue;
+    }
+    if (code == EMPTY) {
+      if (slot != 0) return false;
+      continue;
+    }
+    if (code <= OFFBOARD || code >= EMPTY) return false;
+    if (code == W_KING) ++white_kings;
+    if (code == B_KING) ++black_kings;
+    if (slot == 0) {
+      slotless = true;
+      continue;
+    }
+    if (slot < 1 || slot > pos.occupant_count || pos.occupants[slot] != c) return false;
+    sets[code] |= cell_bit(c);
+    occupied |= cell_bit(c);
+  }
+  if (slotless && pos.occupant_count < 32) return false;
+  for (int slot = 1; slot <= pos.occupant_count; ++slot) {
+    const int c = pos.occupants[slot];
+    if (c != 0 && (c < 0 || c >= BOARD_CELLS || pos.slot_of[c] != slot)) return false;
+  }
+  for (int code = 0; code < PIECE_CODE_COUNT; ++code)
+    if (sets[code] != pos.piece_sets[code]) return false;
+  if (occupied != pos.occupied) return false;
+  const auto king_at = [](int cell, int32_t king) {
+    return cell >= 0 && cell < BOARD_CELLS && pos.cells[cell] == king;
+  };
+  if (white_kings > 0 && !king_at(pos.white_king, W_KING)) return false;
+  if (black_kings > 0 && !king_at(pos.black_king, B_KING)) return false;
+  return !with_key || slotless || key_ok();
+}
+
+void position_check_failed(const char* after) {
+  std::fprintf(stderr, "position_ok failed after %s\n", after);
+  print_diagram(stderr, WHITE);
+  std::abort();
 }

@@ -101,5 +101,31 @@ void rebuild_occupants();
 // whose list was set without rebuild_occupants (a restored game).
 void rebuild_piece_sets();
 
+// Whether the two representations of the board agree: every piece on the
+// cells is in its set and has a slot of the piece list that points back at
+// it (slot_of), no other cell has a slot or a bit, the frame holds
+// OFFBOARD, each king cell holds its king, and, with with_key, the key is
+// the one computed from scratch. Only a damaged board with more than 32
+// pieces has pieces without a slot; their key is then not checked.
+bool position_ok(bool with_key = true);
+
+// Debug and sanitizer builds define GRELM_CHECKS: the board is checked
+// after every move made and taken back, so that a fault in either
+// representation shows at the move that made it.
+#ifdef GRELM_CHECKS
+constexpr bool POSITION_CHECKS = true;
+#else
+constexpr bool POSITION_CHECKS = false;
+#endif
+
+// Writes what failed and aborts: a check build's assertion.
+[[noreturn]] void position_check_failed(const char* after);
+
+inline void check_position(const char* after, bool with_key = true) {
+  if constexpr (POSITION_CHECKS) {
+    if (!position_ok(with_key)) position_check_failed(after);
+  }
+}
+
 // Prints the board, from White's side when side is odd, else from Black's.
 void print_diagram(FILE* stream, int side);
