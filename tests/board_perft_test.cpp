@@ -12,14 +12,6 @@
 #include "fen.h"
 #include "support/board_util.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GRELM_SLOW_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GRELM_SLOW_BUILD 1
-#endif
-#endif
-
 namespace {
 
 #ifdef GRELM_SLOW_BUILD

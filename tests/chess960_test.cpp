@@ -17,14 +17,6 @@
 #include "support/board_util.h"
 #include "support/global_state_guard.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GRELM_SLOW_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GRELM_SLOW_BUILD 1
-#endif
-#endif
-
 namespace {
 
 #ifdef GRELM_SLOW_BUILD

@@ -18,15 +18,6 @@ namespace {
 
 constexpr int64_t MAX_HASH_MB = 4096;
 
-bool whole_number(const std::string& text, int64_t& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long long n = std::strtoll(text.c_str(), &end, 10);
-  if (*end != '\0') return false;
-  value = n;
-  return true;
-}
-
 std::string hash_now() { return std::to_string(tt.tt_megabytes == 0 ? 8 : tt.tt_megabytes); }
 bool set_hash(const std::string& text, std::string& why) {
   int64_t mb = 0;
@@ -159,6 +150,15 @@ const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
      net_now,
      set_net},
 };
+
+bool whole_number(const std::string& text, int64_t& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  value = n;
+  return true;
+}
 
 const EngineOption* find_engine_option(const std::string& name) {
   for (const EngineOption& option : ENGINE_OPTIONS)

@@ -27,6 +27,10 @@ struct EngineOption {
 constexpr int ENGINE_OPTION_COUNT = 6;
 extern const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT];
 
+// Reads a whole decimal number (a number beyond 64 bits reads as the
+// nearest that fits); false for anything else.
+bool whole_number(const std::string& text, int64_t& value);
+
 // The option of that name, matched without regard to case; null for none.
 const EngineOption* find_engine_option(const std::string& name);
 

@@ -56,16 +56,6 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
-// Reads a whole decimal number; false for anything else.
-bool read_long(const std::string& text, int64_t& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long long n = std::strtoll(text.c_str(), &end, 10);
-  if (*end != '\0') return false;
-  value = n;
-  return true;
-}
-
 int32_t to_centis(int64_t millis) {
   const int64_t c = millis / MILLIS_PER_CENTI;
   if (c > INT32_MAX) return INT32_MAX;
@@ -236,7 +226,7 @@ class UciReport : public SearchReport {
 // Reads the number after a go keyword into [low, high]; false for anything
 // that is not a whole decimal number.
 bool read_go_number(const std::string& text, int64_t low, int64_t high, int64_t& value) {
-  if (!read_long(text, value)) return false;
+  if (!whole_number(text, value)) return false;
   if (value < low) value = low;
   if (value > high) value = high;
   return true;

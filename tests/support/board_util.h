@@ -14,6 +14,16 @@
 #include "fen.h"
 #include "hash/zobrist.h"
 
+// The sanitizers make move generation several times slower: tests that count
+// many nodes count fewer under them.
+#if defined(__SANITIZE_ADDRESS__)
+#define GRELM_SLOW_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRELM_SLOW_BUILD 1
+#endif
+#endif
+
 inline std::string move_text(const Move& m) {
   char text[8];
   coord_text(m, text);
