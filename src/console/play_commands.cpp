@@ -116,6 +116,7 @@ SearchLimits play_limits() {
   if (play.depth_limit > 0) limits.depth = play.depth_limit;
   limits.budget = play.move_time;
   limits.xboard_clocks = play.xboard_on;
+  limits.stop_at_once = play.xboard_on && play.protocol >= 2;
   return limits;
 }
 

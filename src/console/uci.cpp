@@ -301,6 +301,7 @@ void go(const std::vector<std::string>& words) {
   }
 
   SearchLimits limits;
+  limits.stop_at_once = true;
   limits.use_book = true;
   limits.book = book_pick;
   const bool white = pos.to_move == WHITE;

@@ -327,6 +327,7 @@ void answer_hint() {
     limits.depth = HINT_DEPTH;
     limits.use_clock = false;
     limits.use_book = false;
+    limits.stop_at_once = play.protocol >= 2;
     HintReport report;
     move = choose_move(report, limits);
     pos.game_result = result;
@@ -477,6 +478,7 @@ bool xboard_analysis_pass() {
   SearchLimits limits;
   limits.use_clock = false;
   limits.use_book = false;
+  limits.stop_at_once = play.protocol >= 2;
   AnalysisReport report;
   engine_choose_move(report, limits);
   pos.game_result = result;

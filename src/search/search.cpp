@@ -148,6 +148,7 @@ Move iterative_deepening(SearchReport& report) {
       if (!move_is_set(best) && search.iteration == 1) best = first_legal_move();
       break;
     }
+    if (search.stop_asked && search.stop_at_once) break;
   }
   search.watch_on = false;
   search.report = outer;
@@ -180,7 +181,9 @@ Move choose_move(SearchReport& report, const SearchLimits& limits) {
   search.clock_in_play = limits.use_clock;
   search.fixed_budget = limits.budget;
   search.xboard_clocks = limits.xboard_clocks;
+  search.stop_at_once = limits.stop_at_once;
   const Move best = iterative_deepening(report);
+  search.stop_at_once = false;
   search.last_iteration = MAX_ITERATION;
   search.clock_in_play = true;
   search.fixed_budget = -1;

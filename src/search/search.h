@@ -52,6 +52,7 @@ struct SearchState {
   bool stop_asked = false;         // the report has stopped the running search
   int32_t fixed_budget = -1;  // centiseconds for the running search (st, movetime); -1: the clock's
   bool xboard_clocks = false;  // the running search's clocks come from xboard (SearchLimits)
+  bool stop_at_once = false;   // a stop ends the running search at once (SearchLimits)
   // The watch: between the regular looks at the stop test (iteration 4 on,
   // every few thousand nodes) it makes sure that a slow tree or a slow
   // first iteration still hears the clock and the input.
@@ -91,6 +92,10 @@ struct SearchLimits {
   bool use_book = true;        // the book may answer (when the play state allows it)
   Move (*book)() = nullptr;    // the front end's book: its move for the position, or NULL_MOVE
   bool xboard_clocks = false;  // both clocks come from xboard, so the leads steer the budget
+  // A stop ends the search at once instead of letting the later iterations
+  // each run to their first look (protocol 2 and UCI; the console and
+  // protocol 1 keep their thinking lines).
+  bool stop_at_once = false;
 };
 
 // The engine's move for the current position: a book move, or the best move
