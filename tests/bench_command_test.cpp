@@ -27,11 +27,11 @@ TEST(BenchCommand, SearchesTheBenchPositionsToAFixedDepth) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(without_rates(r.out),
-            "classic: 83803 nodes, R nps\n"
-            "strong: 6358 nodes, R nps\n"
+            "classic: 85112 nodes, R nps\n"
+            "strong: 5683 nodes, R nps\n"
             "===========================\n"
             "Total time (ms) : T\n"
-            "Nodes searched  : 90161\n"
+            "Nodes searched  : 90795\n"
             "Nodes/second    : R\n");
   // Nothing is written where it runs.
   EXPECT_TRUE(std::filesystem::is_empty(dir));

@@ -8,6 +8,7 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "eval/nnue/choice.h"
 #include "hash/tt.h"
 #include "hash/zobrist.h"
 #include "search/clock.h"
@@ -37,7 +38,7 @@ constexpr BenchPosition POSITIONS[] = {
     {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 8, 16},
     {"8/5pk1/6p1/R6p/7P/6P1/r4PK1/8 w - - 0 45", 8, 16},
     {"8/8/1p1k4/p1p5/P1P1K3/1P6/8/8 w - - 0 1", 10, 18},
-    {"8/8/8/3k4/8/8/8/3QK3 w - - 0 1", 8, 16},
+    {"8/8/8/3k4/8/8/8/2Q1K3 w - - 0 1", 8, 16},
 };
 
 constexpr int MAX_BENCH_DEPTH = 30;
@@ -57,7 +58,11 @@ int64_t rate(int64_t nodes, int64_t microseconds) {
 Tally run_style(SearchStyle style, int depth) {
   Tally tally;
   for (const BenchPosition& p : POSITIONS) {
-    if (!read_fen(p.fen).ok()) continue;  // the table is fixed: never
+    if (!read_fen(p.fen).ok()) {
+      // The table is fixed, so this is a fault of the table itself.
+      std::fprintf(stderr, "Bench position refused: %s\n", p.fen);
+      continue;
+    }
     const auto start = std::chrono::steady_clock::now();
     if (style == SearchStyle::STRONG) {
       strong_reset();
@@ -97,6 +102,8 @@ int run_bench(int argc, char** argv) {
     depth = static_cast<int>(value);
   }
   seed_zobrist();
+  // The strong style evaluates as it plays: with the net it uses by default.
+  nnue::choose_net(nnue::default_net_name());
   clocks.show_thinking = false;
   tt.tt_megabytes = 0;
   const Tally classic = run_style(SearchStyle::CLASSIC, depth);
