@@ -257,6 +257,8 @@ TEST(UciGo, InfiniteSearchAnswersOnlyAtStop) {
        "info depth 0 score mate 0", "bestmove 0000"},
       {"mated root under ponder", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go ponder", "ponderhit",
        "info depth 0 score mate 0", "bestmove 0000"},
+      {"no position after a refused one", "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "go infinite", "stop",
+       "info string Illegal position: side not to move is in check", "bestmove 0000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

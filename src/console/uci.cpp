@@ -296,6 +296,8 @@ void go(const std::vector<std::string>& words) {
   if (!read_go(words, request)) return;
   if (play.no_position) {
     std::printf("info string No position to search: the last one was refused\n");
+    // An infinite search answers at stop even when there is nothing to search.
+    if (request.infinite || request.ponder) UciReport(request.ponder).wait_for_stop();
     std::printf("bestmove 0000\n");
     return;
   }
