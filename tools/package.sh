@@ -78,9 +78,10 @@ check_tree() {
   done
   [ -x "$prefix/$bindir/grelm" ] || fail "$prefix/$bindir/grelm is not executable"
   cmp -s "$prefix/$bookdir/grelm.obk" "$root/grelm.obk" || fail "the installed book differs"
-  # xboard lists the engine by the command on the second line of its .eng.
+  # xboard lists the engine by the command on the second line of its .eng,
+  # which is the shipped file unchanged.
   local eng="$prefix/share/games/plugins/xboard/grelm.eng"
-  [ "$(sed -n 1p "$eng")" = "plugin spec 0.0" ] && [ "$(sed -n 2p "$eng")" = grelm ] ||
+  cmp -s "$eng" "$root/packaging/grelm.eng" && [ "$(sed -n 2p "$eng")" = grelm ] ||
     fail "$eng does not offer grelm to xboard"
   [ "$(head -c 8 "$prefix/share/games/plugins/logos/grelm.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
     fail "$prefix/share/games/plugins/logos/grelm.png is no PNG"
