@@ -401,25 +401,6 @@ TEST(NetworkAccumulator, LineOfASearchEvaluatesAsRefresh) {
   EXPECT_EQ(unstarted.evaluate(net, 2, pos.to_move), nnue::evaluate(net, fresh, pos.to_move));
 }
 
-// The same position with the colours exchanged, the other side to move.
-std::string mirror_fen(const std::string& fen) {
-  std::string board = fen.substr(0, fen.find(' '));
-  std::string ranks[8];
-  int r = 0;
-  for (char c : board) {
-    if (c == '/')
-      ++r;
-    else
-      ranks[r] += std::isupper(static_cast<unsigned char>(c))
-                      ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
-                      : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  std::string out;
-  for (int i = 7; i >= 0; --i) out += ranks[i] + (i > 0 ? "/" : "");
-  const char side = fen[fen.find(' ') + 1] == 'w' ? 'b' : 'w';
-  return out + " " + side + " - - 0 1";
-}
-
 // Each side sees the board from its own first rank, so a position and its
 // colour-exchanged mirror score the same for the side to move.
 TEST(NetworkAccumulator, MirroredPositionsScoreTheSame) {

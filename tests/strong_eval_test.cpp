@@ -18,28 +18,6 @@
 
 namespace {
 
-// The same position with the colours exchanged: ranks mirrored, cases
-// swapped, the other side to move, castling rights exchanged.
-std::string mirror_fen(const std::string& fen) {
-  const size_t space = fen.find(' ');
-  std::string board = fen.substr(0, space);
-  std::string rest = fen.substr(space + 1);
-  std::string ranks[8];
-  int r = 0;
-  for (char c : board) {
-    if (c == '/')
-      ++r;
-    else
-      ranks[r] += std::isupper(static_cast<unsigned char>(c))
-                      ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
-                      : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  std::string out;
-  for (int i = 7; i >= 0; --i) out += ranks[i] + (i > 0 ? "/" : "");
-  const char side = rest[0] == 'w' ? 'b' : 'w';
-  return out + " " + side + " - - 0 1";
-}
-
 int white_terms(const std::string& fen) {
   EXPECT_TRUE(set_position_from_fen(fen.c_str())) << fen;
   return strong_terms_white();

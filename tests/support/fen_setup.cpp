@@ -1,4 +1,6 @@
 // Position set-up from FEN for the tests, the benchmarks and the developer tool.
+#include <cctype>
+
 #include "fen.h"
 #include "hash/zobrist.h"
 
@@ -18,4 +20,22 @@ void ensure_keys_drawn() {
 bool set_position_from_fen(const char* fen, bool chess960) {
   ensure_keys_drawn();
   return read_fen(fen, chess960).ok();
+}
+
+std::string mirror_fen(const std::string& fen) {
+  const size_t space = fen.find(' ');
+  std::string ranks[8];
+  int r = 0;
+  for (char c : fen.substr(0, space)) {
+    if (c == '/')
+      ++r;
+    else
+      ranks[r] += std::isupper(static_cast<unsigned char>(c))
+                      ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                      : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  std::string out;
+  for (int i = 7; i >= 0; --i) out += ranks[i] + (i > 0 ? "/" : "");
+  const char side = fen[space + 1] == 'w' ? 'b' : 'w';
+  return out + " " + side + " - - 0 1";
 }
