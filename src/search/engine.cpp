@@ -1,6 +1,5 @@
 // The engine interface over the two styles. The hash size is one budget:
-// the classic table exists only while the classic style is in use, and the
-// strong style sizes its own table from the same setting at its next search.
+// only the table of the style in use holds memory.
 #include "search/engine.h"
 
 #include "hash/tt.h"
@@ -16,7 +15,11 @@ void engine_clear() { engine_new_game(); }
 bool engine_resize(int32_t megabytes) {
   const int32_t before = tt.tt_megabytes;
   tt.tt_megabytes = megabytes;
-  if (search_style != SearchStyle::CLASSIC) return true;
+  if (search_style != SearchStyle::CLASSIC) {
+    if (strong_resize(megabytes)) return true;
+    tt.tt_megabytes = before;
+    return false;
+  }
   if (tt_allocate()) return true;
   tt.tt_megabytes = before;
   return false;
@@ -26,10 +29,11 @@ void engine_set_style(SearchStyle style) {
   search_style = style;
   if (style != SearchStyle::CLASSIC) {
     tt_release();
-  } else if (tt.tt_mask == 0) {
-    // Back from the strong style: the budget goes to the classic table.
-    tt_allocate();
+    return;
   }
+  strong_release();
+  // Back from the strong style: the budget goes to the classic table.
+  if (tt.tt_mask == 0) tt_allocate();
 }
 
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits) {
