@@ -3,6 +3,7 @@
 // command line and the console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -457,59 +458,115 @@ TEST(StrongTimeTest, LimitsForEveryKindOfControl) {
     int target;
     int hard;
   } cases[] = {
-      // One minute for the game: a thirtieth of the clock less its margin,
-      // and at most four targets.
-      {"whole game", {0, false, 6000, 0, 6000, true, 0}, 194, 776},
+      // One minute for the game: a fortieth of the clock less its margin,
+      // and at most five targets.
+      {"whole game", {0, false, 6000, 0, 6000, true, 0}, 145, 725},
+      {"whole game, overhead", {0, false, 6000, 0, 6000, true, 0, 100}, 143, 715},
       // Short of time with an increment: most of the increment, never more
-      // than a third of what is left above the margin.
+      // than about a third of what is left above the margin.
       {"increment, short", {0, false, 6000, 50, 100, true, 40}, 23, 23},
-      {"increment", {0, false, 6000, 50, 3000, true, 40}, 181, 724},
+      {"increment", {0, false, 6000, 50, 3000, true, 40}, 160, 800},
+      // Late in a long game the moves assumed left stop shrinking.
+      {"increment, late", {0, false, 6000, 50, 1000, true, 100}, 82, 330},
       // A fixed number of moves: the moves left in the period share the clock.
-      {"40 moves, first", {40, false, 6000, 0, 6000, true, 0}, 145, 580},
+      {"40 moves, first", {40, false, 6000, 0, 6000, true, 0}, 145, 725},
       {"40 moves, 30 played", {40, false, 6000, 0, 2000, true, 30}, 192, 672},
       // The last move of a period may spend most of the clock.
       {"40 moves, last", {40, false, 6000, 0, 500, true, 39}, 320, 320},
       // Moves to go as UCI gives them, whatever was played before.
       {"moves to go", {5, true, 2000, 0, 2000, true, 30}, 384, 672},
+      {"moves to go 1", {1, true, 6000, 0, 1000, true, 50}, 661, 661},
       // No clock from a front end: the clock the level set, else the period.
-      {"console, level", {0, false, 6000, 0, 6000, false, 0}, 194, 776},
-      {"console, no clock", {60, false, 60000, 0, 0, false, 0}, 974, 3896},
-      // An empty or overdrawn clock leaves nothing but the first iteration.
+      {"console, level", {0, false, 6000, 0, 6000, false, 0}, 145, 725},
+      {"console, no clock", {60, false, 60000, 0, 0, false, 0}, 974, 4870},
+      // A clock within its margin, empty or overdrawn leaves nothing but
+      // the first iteration, whatever the increment.
+      {"clock in the margin", {0, false, 6000, 50, 25, true, 20}, 0, 0},
+      {"clock empty", {0, false, 6000, 50, 0, true, 20}, 0, 0},
       {"clock gone", {0, false, 6000, 0, -50, true, 20}, 0, 0},
   };
   for (const Case& c : cases) {
     const strong::TimeLimits l = strong::time_limits(c.in);
     EXPECT_EQ(l.target, c.target) << c.name;
     EXPECT_EQ(l.hard, c.hard) << c.name;
-    EXPECT_LE(l.target, l.hard) << c.name;
-    if (c.in.engine_clock > 0) {
-      EXPECT_LT(l.hard, c.in.engine_clock) << c.name;
-    }
   }
 }
 
-// After an iteration the next starts only while little of the target is
-// gone: under half of it with a steady best move, more when the move just
-// changed, beyond it when the score fell.
+// Over every kind of clock: the target within the hard limit, the hard
+// limit within its share of the clock above the margin, and more time on
+// the clock never giving less.
+TEST(StrongTimeTest, LimitsStayWithinTheClock) {
+  const int32_t clocks_left[] = {-100, 0,   1,    29,   31,    60,
+                                 100,  300, 1000, 6000, 60000, 2'000'000'000};
+  const int32_t increments[] = {0, 10, 50, 300};
+  const int32_t overheads[] = {0, 50};
+  struct Control {
+    int32_t moves;
+    bool to_go;
+  } controls[] = {{0, false}, {40, false}, {1, true}, {2, true}, {40, true}};
+  for (const Control& tc : controls)
+    for (int32_t inc : increments)
+      for (int32_t overhead : overheads)
+        for (int32_t played = 0; played < 130; played += 13) {
+          strong::TimeLimits previous{0, 0};
+          for (int32_t left : clocks_left) {
+            const strong::TimeInputs in{tc.moves, tc.to_go, 6000,   inc,
+                                        left,     true,     played, overhead};
+            const strong::TimeLimits l = strong::time_limits(in);
+            const int64_t clock = std::max(left, 0);
+            const int64_t usable = std::max<int64_t>(clock - 30 - overhead - clock / 40, 0);
+            const int64_t to_go = tc.to_go       ? tc.moves
+                                  : tc.moves > 0 ? tc.moves - played % tc.moves
+                                                 : 0;
+            const int64_t share = to_go == 1 ? 70 : 35;
+            const std::string what =
+                "clock " + std::to_string(left) + " inc " + std::to_string(inc) + " moves " +
+                std::to_string(tc.moves) + (tc.to_go ? " to go" : "") + " played " +
+                std::to_string(played) + " overhead " + std::to_string(overhead);
+            EXPECT_GE(l.target, 0) << what;
+            EXPECT_LE(l.target, l.hard) << what;
+            EXPECT_LE(l.hard, usable * share / 100) << what;
+            EXPECT_GE(l.target, previous.target) << what;
+            EXPECT_GE(l.hard, previous.hard) << what;
+            previous = l;
+          }
+        }
+}
+
+// No iteration starts once a share of the target is gone: 70% of it, times
+// a factor for the best move's stability (it just changed: more; steady for
+// iterations: less), one for a falling score and one for the share of the
+// nodes its best move took; never beyond the hard limit.
 TEST(StrongTimeTest, NewIterationWhileTheTargetAllows) {
   struct Case {
-    int elapsed;
-    int target;
-    bool changed;
-    bool fell;
-    bool starts;
+    const char* name;
+    strong::TimeLimits limits;
+    strong::IterationState state;
+    int limit;
   } cases[] = {
-      {0, 200, false, false, true},   {88, 200, false, false, true},
-      {90, 200, false, false, false}, {150, 200, false, false, false},
-      {178, 200, true, false, true},  {180, 200, true, false, false},
-      {218, 200, false, true, true},  {220, 200, false, true, false},
-      {218, 200, true, true, true},  // a fall counts before a change
-      {0, 0, false, false, false},   // no time at all: one iteration only
+      {"steady for two", {200, 1000}, {2, 0, 70}, 140},
+      {"just changed", {200, 1000}, {0, 0, 70}, 224},
+      {"steady for one", {200, 1000}, {1, 0, 70}, 168},
+      {"steady for long", {200, 1000}, {5, 0, 70}, 98},
+      {"steady for longer", {200, 1000}, {12, 0, 70}, 98},
+      {"score fell by 40", {200, 1000}, {2, 40, 70}, 182},
+      {"score fell by 100", {200, 1000}, {2, 100, 70}, 245},
+      {"score fell by 500", {200, 1000}, {2, 500, 70}, 245},
+      {"score rose", {200, 1000}, {2, -80, 70}, 140},
+      {"one move took most nodes", {200, 1000}, {2, 0, 85}, 112},
+      {"one move took all nodes", {200, 1000}, {2, 0, 100}, 84},
+      {"the nodes spread", {200, 1000}, {2, 0, 55}, 168},
+      {"the nodes spread wide", {200, 1000}, {2, 0, 0}, 182},
+      {"stands out", {200, 1000}, {5, 0, 95}, 65},
+      {"everything unsure", {200, 1000}, {0, 100, 0}, 509},
+      {"everything unsure, hard limit near", {200, 300}, {0, 100, 0}, 300},
+      {"no time at all", {0, 0}, {0, 100, 0}, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(strong::may_start_iteration(c.elapsed, c.target, c.changed, c.fell), c.starts)
-        << c.elapsed << " of " << c.target << (c.changed ? " changed" : "")
-        << (c.fell ? " fell" : "");
+    EXPECT_EQ(strong::start_limit(c.limits, c.state), c.limit) << c.name;
+    EXPECT_TRUE(c.limit == 0 || strong::may_start_iteration(c.limit - 1, c.limits, c.state))
+        << c.name;
+    EXPECT_FALSE(strong::may_start_iteration(c.limit, c.limits, c.state)) << c.name;
   }
 }
 

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int ASPIRATION_DEPTH = 5;  // shallower iterations search the full window
 constexpr int ASPIRATION_WINDOW = 25;
-constexpr int SCORE_FALL = 30;  // a fall this large earns the iteration more time
+constexpr int EVEN_SHARE = 70;  // per cent of the nodes under the best move when nothing is known
 
 // A finished iteration goes to the report: the variation from the root.
 void report_iteration(Searcher& s, int depth, int score) {
@@ -111,6 +111,7 @@ Move iterate(Searcher& s, int max_depth) {
   const bool root_in_check = mover_in_check();
   Move best = NULL_MOVE;
   int score = 0;
+  int stable_iterations = 0;
   for (int depth = 1; depth <= max_depth; ++depth) {
     s.depth = depth;
     s.iteration_best = NULL_MOVE;
@@ -122,8 +123,11 @@ Move iterate(Searcher& s, int max_depth) {
       beta = score + delta;
     }
     int v = 0;
+    int64_t search_nodes = 0;  // of the last search of the window, which chose the move
     for (;;) {
+      const int64_t nodes_before = s.nodes;
       v = pvs(s, alpha, beta, depth, false, root_in_check);
+      search_nodes = s.nodes - nodes_before;
       if (s.stop) break;
       if (v <= alpha) {
         beta = (alpha + beta) / 2;
@@ -161,10 +165,14 @@ Move iterate(Searcher& s, int max_depth) {
       break;
     // A fixed time for the move is spent whole: the clock stops the search.
     if (s.fixed_time) continue;
-    const bool fell = depth > 1 && previous_score - score > SCORE_FALL;
-    const bool changed = depth > 1 && !moves_match(previous, best);
-    if (!may_start_iteration(centis_between(rtime(), s.start), s.limits.target, changed, fell))
-      break;
+    IterationState state{};
+    stable_iterations = depth > 1 && moves_match(previous, best) ? stable_iterations + 1 : 0;
+    state.stable_iterations = stable_iterations;
+    state.score_drop = depth > 1 ? std::max(previous_score - score, 0) : 0;
+    state.best_share = search_nodes > 0
+                           ? static_cast<int32_t>(s.iteration_best_nodes * 100 / search_nodes)
+                           : EVEN_SHARE;
+    if (!may_start_iteration(centis_between(rtime(), s.start), s.limits, state)) break;
   }
 
   s.root_score = score;
@@ -209,6 +217,7 @@ void Searcher::clear() {
   check_countdown = 0;
   iteration_best = NULL_MOVE;
   iteration_score = 0;
+  iteration_best_nodes = 0;
   nodes = 0;
   qnodes = 0;
   root_score = 0;

@@ -413,6 +413,7 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
     // bucket loads while this move's subtree is searched.
     if (depth > 1 && !picker.skipping_quiets())
       if (const Move* next = picker.known_next()) prefetch_after(s, *next, true);
+    const int64_t nodes_before = s.nodes;
     if (!make(s, moves, i, undo, in_check)) continue;
     ++legal;
     const bool gives_check = checking && mover_in_check_on_sets();
@@ -445,6 +446,7 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
         if (root) {
           s.iteration_best = moves[i];
           s.iteration_score = score;
+          s.iteration_best_nodes = s.nodes - nodes_before;
         }
         if (score >= beta) {
           if (quiet) reward_quiet(s, moves[i], tried, tried_count, ply, depth);

@@ -91,6 +91,8 @@ struct Searcher {
   int32_t check_countdown = 0;  // nodes until the clock and the report are asked again
   Move iteration_best{};        // best root move of the iteration under way, if any
   int32_t iteration_score = 0;  // its score
+  int64_t iteration_best_nodes =
+      0;  // nodes searched under it, the time manager's measure of how it stands out
 
   // Results, kept until the next search: nodes (quiescence nodes apart as
   // well), the score of the move chosen and the deepest iteration completed.
