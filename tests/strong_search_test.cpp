@@ -458,10 +458,10 @@ TEST(StrongTimeTest, LimitsForEveryKindOfControl) {
     int target;
     int hard;
   } cases[] = {
-      // One minute for the game: a fortieth of the clock less its margin,
+      // One minute for the game: a 35th of the clock less its margin,
       // and at most five targets.
-      {"whole game", {0, false, 6000, 0, 6000, true, 0}, 145, 725},
-      {"whole game, overhead", {0, false, 6000, 0, 6000, true, 0, 100}, 143, 715},
+      {"whole game", {0, false, 6000, 0, 6000, true, 0}, 166, 830},
+      {"whole game, overhead", {0, false, 6000, 0, 6000, true, 0, 100}, 163, 815},
       // Short of time with an increment: most of the increment, never more
       // than about a third of what is left above the margin.
       {"increment, short", {0, false, 6000, 50, 100, true, 40}, 23, 23},
@@ -477,7 +477,7 @@ TEST(StrongTimeTest, LimitsForEveryKindOfControl) {
       {"moves to go", {5, true, 2000, 0, 2000, true, 30}, 384, 672},
       {"moves to go 1", {1, true, 6000, 0, 1000, true, 50}, 661, 661},
       // No clock from a front end: the clock the level set, else the period.
-      {"console, level", {0, false, 6000, 0, 6000, false, 0}, 145, 725},
+      {"console, level", {0, false, 6000, 0, 6000, false, 0}, 166, 830},
       {"console, no clock", {60, false, 60000, 0, 0, false, 0}, 974, 4870},
       // A clock within its margin, empty or overdrawn leaves nothing but
       // the first iteration, whatever the increment.
@@ -534,9 +534,9 @@ TEST(StrongTimeTest, LimitsStayWithinTheClock) {
 }
 
 // No iteration starts once a share of the target is gone: 70% of it, times
-// a factor for the best move's stability (it just changed: more; steady for
-// iterations: less), one for a falling score and one for the share of the
-// nodes its best move took; never beyond the hard limit.
+// factors for the best move's stability (steady for four iterations: 100 %,
+// more when it changed lately), for a falling score and for the share of
+// the nodes its best move took; never beyond the hard limit.
 TEST(StrongTimeTest, NewIterationWhileTheTargetAllows) {
   struct Case {
     const char* name;
@@ -544,21 +544,22 @@ TEST(StrongTimeTest, NewIterationWhileTheTargetAllows) {
     strong::IterationState state;
     int limit;
   } cases[] = {
-      {"steady for two", {200, 1000}, {2, 0, 70}, 140},
-      {"just changed", {200, 1000}, {0, 0, 70}, 224},
-      {"steady for one", {200, 1000}, {1, 0, 70}, 168},
-      {"steady for long", {200, 1000}, {5, 0, 70}, 98},
-      {"steady for longer", {200, 1000}, {12, 0, 70}, 98},
-      {"score fell by 40", {200, 1000}, {2, 40, 70}, 182},
-      {"score fell by 100", {200, 1000}, {2, 100, 70}, 245},
-      {"score fell by 500", {200, 1000}, {2, 500, 70}, 245},
-      {"score rose", {200, 1000}, {2, -80, 70}, 140},
-      {"one move took most nodes", {200, 1000}, {2, 0, 85}, 112},
-      {"one move took all nodes", {200, 1000}, {2, 0, 100}, 84},
-      {"the nodes spread", {200, 1000}, {2, 0, 55}, 168},
-      {"the nodes spread wide", {200, 1000}, {2, 0, 0}, 182},
-      {"stands out", {200, 1000}, {5, 0, 95}, 65},
-      {"everything unsure", {200, 1000}, {0, 100, 0}, 509},
+      // The typical search: the best move steady for four iterations and
+      // 85% of the nodes under it.
+      {"steady for four", {200, 1000}, {4, 0, 85}, 140},
+      {"steady for longer", {200, 1000}, {12, 0, 85}, 140},
+      {"just changed", {200, 1000}, {0, 0, 85}, 280},
+      {"steady for one", {200, 1000}, {1, 0, 85}, 210},
+      {"steady for two", {200, 1000}, {2, 0, 85}, 168},
+      {"score fell by 40", {200, 1000}, {4, 40, 85}, 182},
+      {"score fell by 100", {200, 1000}, {4, 100, 85}, 245},
+      {"score fell by 500", {200, 1000}, {4, 500, 85}, 245},
+      {"score rose", {200, 1000}, {4, -80, 85}, 140},
+      {"one move took most nodes", {200, 1000}, {4, 0, 95}, 112},
+      {"one move took all nodes", {200, 1000}, {12, 0, 100}, 98},
+      {"the nodes spread", {200, 1000}, {4, 0, 75}, 168},
+      {"the nodes spread wide", {200, 1000}, {4, 0, 0}, 210},
+      {"everything unsure", {200, 1000}, {0, 100, 0}, 735},
       {"everything unsure, hard limit near", {200, 300}, {0, 100, 0}, 300},
       {"no time at all", {0, 0}, {0, 100, 0}, 0},
   };

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int ASPIRATION_DEPTH = 5;  // shallower iterations search the full window
 constexpr int ASPIRATION_WINDOW = 25;
-constexpr int EVEN_SHARE = 70;  // per cent of the nodes under the best move when nothing is known
+constexpr int EVEN_SHARE = 85;  // per cent of the nodes under the best move when nothing is known
 
 // A finished iteration goes to the report: the variation from the root.
 void report_iteration(Searcher& s, int depth, int score) {

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int64_t MARGIN_FIXED = 30;             // centiseconds always kept back
 constexpr int64_t MARGIN_SHARE = 40;             // and one fortieth of the clock
-constexpr int64_t WHOLE_GAME_MOVES = 40;         // moves assumed left in a whole-game control...
+constexpr int64_t WHOLE_GAME_MOVES = 35;         // moves assumed left in a whole-game control...
 constexpr int64_t WHOLE_GAME_MOVES_DIVISOR = 2;  // ... less one for every two played
 constexpr int64_t MIN_WHOLE_GAME_MOVES = 25;
 constexpr int64_t INCREMENT_PERCENT = 90;        // of each increment spent on the move
@@ -34,19 +34,19 @@ constexpr int64_t HARD_SHARE_PERCENT = 35;       // ... but never more of the us
 constexpr int64_t LAST_MOVE_SHARE_PERCENT = 70;  // before a new period starts
 
 // Per cent of the target after which no iteration starts, before the
-// factors below.
+// factors below, which are 100 for a typical search: a best move steady for
+// a few iterations with most of the nodes under it.
 constexpr int64_t START_SHARE = 70;
 // Factor in per cent by the iterations the best move has stayed the same:
 // just changed, then steady for one, two, ... iterations.
-constexpr int64_t STABILITY_PERCENT[] = {160, 120, 100, 90, 80, 70};
+constexpr int64_t STABILITY_PERCENT[] = {200, 150, 120, 110, 100};
 constexpr int64_t MAX_DROP = 100;                   // centipawns; a larger fall counts as this
 constexpr int64_t DROP_PERCENT_PER_CENTIPAWN = 75;  // per cent per hundred centipawns
 // A best move that took this share of the nodes, in per cent, leaves the
-// factor at 100; every point more takes four thirds off, every point less
-// adds as much. The first move searched takes most nodes when it holds.
-constexpr int64_t EVEN_SHARE = 70;
-constexpr int64_t MIN_SHARE_PERCENT = 60;
-constexpr int64_t MAX_SHARE_PERCENT = 130;
+// factor at 100; every point more takes two off, every point less adds two.
+constexpr int64_t EVEN_SHARE = 85;
+constexpr int64_t MIN_SHARE_PERCENT = 70;
+constexpr int64_t MAX_SHARE_PERCENT = 150;
 
 }  // namespace
 
@@ -86,7 +86,7 @@ int32_t start_limit(const TimeLimits& limits, const IterationState& state) {
   const int64_t stability = STABILITY_PERCENT[row];
   const int64_t drop =
       100 + std::clamp<int64_t>(state.score_drop, 0, MAX_DROP) * DROP_PERCENT_PER_CENTIPAWN / 100;
-  const int64_t share = std::clamp<int64_t>(100 + (EVEN_SHARE - state.best_share) * 4 / 3,
+  const int64_t share = std::clamp<int64_t>(100 + (EVEN_SHARE - state.best_share) * 2,
                                             MIN_SHARE_PERCENT, MAX_SHARE_PERCENT);
   const int64_t limit =
       std::max<int64_t>(limits.target, 0) * START_SHARE * stability * drop * share / 100'000'000;
@@ -108,6 +108,8 @@ TimeLimits current_time_limits(bool xboard_clocks) {
   in.engine_clock = clocks.engine_clock;
   in.clock_known = clocks.clock_known;
   in.moves_played = pos.key_history_len / 2;
+  // No front end asks for an overhead per move yet: the margin covers it.
+  in.overhead = 0;
   return time_limits(in);
 }
 
