@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int64_t MAX_HASH_MB = 4096;
+constexpr int64_t MAX_MULTI_PV = 64;
 
 std::string hash_now() { return std::to_string(tt.tt_megabytes == 0 ? 8 : tt.tt_megabytes); }
 bool set_hash(const std::string& text, std::string& why) {
@@ -86,6 +87,17 @@ bool set_net(const std::string& text, std::string& why) {
   return false;
 }
 
+std::string multi_pv_now() { return std::to_string(play.multi_pv); }
+bool set_multi_pv(const std::string& text, std::string& why) {
+  int64_t lines = 0;
+  if (!whole_number(text, lines) || lines < 1 || lines > MAX_MULTI_PV) {
+    why = "MultiPV must be 1 to " + std::to_string(MAX_MULTI_PV);
+    return false;
+  }
+  play.multi_pv = static_cast<int32_t>(lines);
+  return true;
+}
+
 }  // namespace
 
 const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
@@ -149,6 +161,16 @@ const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
      "the strong style's net: a file, embedded or none",
      net_now,
      set_net},
+    {"MultiPV",
+     OptionKind::SPIN,
+     "1",
+     1,
+     MAX_MULTI_PV,
+     {},
+     false,
+     "root lines shown, best first (the strong style)",
+     multi_pv_now,
+     set_multi_pv},
 };
 
 bool whole_number(const std::string& text, int64_t& value) {

@@ -49,6 +49,15 @@ constexpr int32_t HISTORY_MAX = 16384;
 // first iteration of an ordinary position ends before the first look.
 constexpr int32_t CLOCK_INTERVAL = 1024;
 constexpr int32_t NO_EVAL = -2000000;
+constexpr int MAX_LINES = 64;  // root lines a search may show (MultiPV)
+
+// One root line of an iteration: its variation from the root and its score.
+struct RootLine {
+  Move pv[MAX_PLY];
+  int32_t length = 0;
+  int32_t score = 0;
+  int32_t seldepth = 0;
+};
 
 struct Searcher {
   Table* table = nullptr;  // the transposition table, maybe shared; never null in a search
@@ -91,6 +100,17 @@ struct Searcher {
   int32_t check_countdown = 0;  // nodes until the clock and the report are asked again
   Move iteration_best{};        // best root move of the iteration under way, if any
   int32_t iteration_score = 0;  // its score
+  int32_t sel_ply = 0;          // deepest ply the iteration under way has reached
+  // The root moves it may search: those of the limits (none: all), less the
+  // moves of the lines already found at this depth.
+  const Move* root_moves = nullptr;
+  int32_t root_move_count = 0;
+  int32_t line = 0;          // the root line under way, 0 for the best
+  bool root_filter = false;  // some root moves are left out
+  // The lines of the iteration under way, and of the last one completed.
+  RootLine lines[MAX_LINES];
+  RootLine last_lines[MAX_LINES];
+  int32_t last_line_count = 0;
 
   // Results, kept until the next search: nodes (quiescence nodes apart as
   // well), the score of the move chosen and the deepest iteration completed.

@@ -63,6 +63,9 @@ void strong_reset();
 // be had. Without a call the table follows the -hash setting.
 bool strong_resize(int64_t megabytes);
 
+// Permille of the default table in use by the search under way or the last.
+int strong_hashfull();
+
 // Frees the default table's memory; the next search allocates it again at
 // the last size.
 void strong_release();
