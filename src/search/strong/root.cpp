@@ -49,11 +49,12 @@ void report_line(Searcher& s, int depth, const RootLine& line, int rank) {
 
 // Keeps the root's variation as line k of the iteration.
 void keep_line(Searcher& s, int k, int score) {
-  RootLine& line = s.lines[k];
+  RootLine& line = s.depth_lines[k];
   int end = s.pv_length[1];
   if (end > MAX_PLY) end = MAX_PLY;
   line.length = end > 1 ? end - 1 : 0;
-  line.pv[0] = s.pv[1][1];
+  line.move = s.pv[1][1];
+  line.pv[0] = line.move;
   for (int i = 1; i < line.length; ++i) line.pv[i] = s.pv[1][i + 1];
   line.score = score;
   line.seldepth = s.sel_ply > 1 ? s.sel_ply - 1 : 1;
@@ -62,9 +63,9 @@ void keep_line(Searcher& s, int k, int score) {
 // Puts the first count lines in order of score, best first, and shows them.
 void rank_lines(Searcher& s, int depth, int count) {
   if (count > 1)
-    std::stable_sort(s.lines, s.lines + count,
+    std::stable_sort(s.depth_lines, s.depth_lines + count,
                      [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
-  for (int k = 0; k < count; ++k) report_line(s, depth, s.lines[k], k + 1);
+  for (int k = 0; k < count; ++k) report_line(s, depth, s.depth_lines[k], k + 1);
 }
 
 // Ages what the last search learnt about quiet moves, and forgets its killers.
@@ -89,6 +90,7 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted) {
   s.qnodes = 0;
   s.root_score = 0;
   s.completed_depth = 0;
+  s.line_count = 0;
   s.start = clocks.search_start;
   std::fill(std::begin(s.eval_cache), std::end(s.eval_cache), EMPTY_EVAL_SLOT);
   s.table->new_search();
@@ -122,8 +124,7 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted) {
   const bool root_in_check = mover_in_check();
   const int allowed =
       s.root_move_count > 0 ? count_allowed_moves(s.root_moves, s.root_move_count) : legal;
-  const int line_count = std::clamp(lines_wanted, 1, std::max(allowed, 1));
-  s.last_line_count = 0;
+  const int wanted = std::clamp(lines_wanted, 1, std::max(allowed, 1));
   Move best = NULL_MOVE;
   int score = 0;
   for (int depth = 1; depth <= max_depth; ++depth) {
@@ -131,12 +132,12 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted) {
     s.sel_ply = 0;
     int done = 0;  // lines of this depth found
     int v = 0;
-    for (s.line = 0; s.line < line_count; ++s.line) {
+    for (s.line = 0; s.line < wanted; ++s.line) {
       s.root_filter = s.root_move_count > 0 || s.line > 0;
       s.iteration_best = NULL_MOVE;
       // Each line's window is centred on its score of the last depth.
-      const bool guessed = s.line == 0 || s.line < s.last_line_count;
-      const int guess = s.line == 0 ? score : guessed ? s.last_lines[s.line].score : 0;
+      const bool guessed = s.line == 0 || s.line < s.line_count;
+      const int guess = s.line == 0 ? score : guessed ? s.lines[s.line].score : 0;
       int delta = ASPIRATION_WINDOW;
       int alpha = -SCORE_INF;
       int beta = SCORE_INF;
@@ -178,14 +179,14 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted) {
     const Move previous = best;
     const int previous_score = score;
     // Stopped after the best line: the lines found stand for the depth.
-    const int found = s.stop ? done : line_count;
+    const int found = s.stop ? done : wanted;
     rank_lines(s, depth, found);
-    best = s.lines[0].pv[0];
-    score = s.lines[0].score;
+    best = s.depth_lines[0].pv[0];
+    score = s.depth_lines[0].score;
     s.completed_depth = depth;
     if (s.stop) break;
-    std::copy(s.lines, s.lines + found, s.last_lines);
-    s.last_line_count = found;
+    std::copy(s.depth_lines, s.depth_lines + found, s.lines);
+    s.line_count = found;
 
     if (!timed) continue;
     if (allowed == 1) break;
@@ -248,7 +249,8 @@ void Searcher::clear() {
   root_move_count = 0;
   line = 0;
   root_filter = false;
-  last_line_count = 0;
+  multi_pv = 1;
+  line_count = 0;
   nodes = 0;
   qnodes = 0;
   root_score = 0;
@@ -269,7 +271,8 @@ Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) 
   s.root_moves = limits.root_moves;
   s.root_move_count = limits.root_move_count;
   s.root_filter = s.root_move_count > 0;
-  const Move best = iterate(s, depth, std::clamp(limits.multi_pv, 1, MAX_LINES));
+  const Move best =
+      iterate(s, depth, std::clamp(std::max(limits.multi_pv, s.multi_pv), 1, MULTI_PV_MAX));
   s.report = nullptr;
   s.root_moves = nullptr;
   s.root_move_count = 0;

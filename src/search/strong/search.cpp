@@ -219,7 +219,7 @@ inline int late_move_reduction(Searcher& s, const Move& m, Stage stage, int dept
 bool root_move_left_out(const Searcher& s, const Move& m) {
   if (!root_move_allowed(s.root_moves, s.root_move_count, m)) return true;
   for (int k = 0; k < s.line; ++k)
-    if (root_move_allowed(s.lines[k].pv, 1, m)) return true;
+    if (moves_match(s.depth_lines[k].move, m)) return true;
   return false;
 }
 
