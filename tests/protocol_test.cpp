@@ -435,6 +435,7 @@ const std::string UCI_IDENTITY =
     "option name EvalFile type string default embedded\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1500 min 1000 max 2800\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
@@ -516,8 +517,9 @@ TEST(Uci, PositionsAndSearches) {
     for (const std::string& line : lines_starting(r.out, "info depth")) {
       if (line == "info depth 0 score cp 0" || line == "info depth 0 score mate 0") continue;
       EXPECT_TRUE(std::regex_match(
-          line, std::regex(R"(info depth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ )"
-                           R"(nps \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)*)")))
+          line, std::regex(R"(info depth \d+ seldepth \d+ multipv 1 score (cp -?\d+|mate -?\d+) )"
+                           R"(nodes \d+ nps \d+ hashfull \d+ tbhits 0 time \d+ )"
+                           R"(pv( [a-h][1-8][a-h][1-8][qrbn]?)+)")))
           << line;
     }
   }

@@ -26,6 +26,9 @@ class StrongProgress : public SearchReport {
  public:
   StrongProgress(SearchReport& outer, StrongResult (*result)()) : outer_(outer), result_(result) {}
   void thinking(const ThinkingLine& line) override { outer_.thinking(line); }
+  void root_move(const Move& move, int number, int depth) override {
+    outer_.root_move(move, number, depth);
+  }
   bool stop_requested() override {
     search.nodes_searched = static_cast<int32_t>(result_().nodes);
     return outer_.stop_requested();
@@ -64,6 +67,25 @@ Move first_legal_move() {
   return NULL_MOVE;
 }
 
+Move first_allowed_move(const Move* list, int count) {
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t n = 0;
+  generate_moves(moves, n);
+  for (int i = 0; i < n; ++i)
+    if (root_move_allowed(list, count, moves[i]) && try_move(moves, i)) return moves[i];
+  return NULL_MOVE;
+}
+
+int count_allowed_moves(const Move* list, int count) {
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t n = 0;
+  generate_moves(moves, n);
+  int allowed = 0;
+  for (int i = 0; i < n; ++i)
+    if (root_move_allowed(list, count, moves[i]) && try_move(moves, i)) ++allowed;
+  return allowed;
+}
+
 bool search_must_stop() {
   if (search.clock_in_play && clock_check()) return true;
   // A stop once asked for holds for the rest of the search: the later
@@ -99,7 +121,8 @@ void report_thinking(int score, bool iteration_done) {
                           search.nodes_searched,
                           &tables.pv_table[1][1],
                           count,
-                          iteration_done};
+                          iteration_done,
+                          search.sel_ply > 1 ? search.sel_ply - 1 : 1};
   search.report->thinking(line);
 }
 
@@ -130,6 +153,7 @@ Move iterative_deepening(SearchReport& report) {
       if (static_cast<double>(elapsed) > static_cast<double>(clocks.move_budget) * 2.0 / 3.0) break;
     }
 
+    search.sel_ply = 0;
     const int32_t saved_ep = pos.ep_target;
     const Move r = root_search(-SCORE_INF, SCORE_INF, search.iteration);
     pos.ep_target = saved_ep;
@@ -146,7 +170,8 @@ Move iterative_deepening(SearchReport& report) {
     // position is one where no later iteration would be quicker. The engine
     // still answers, with the first legal move when nothing was ranked.
     if (search.out_of_time && search.iteration <= CLOCK_FREE_ITERATIONS) {
-      if (!move_is_set(best) && search.iteration == 1) best = first_legal_move();
+      if (!move_is_set(best) && search.iteration == 1)
+        best = first_allowed_move(search.root_moves, search.root_move_count);
       break;
     }
     if (search.stop_asked && search.stop_at_once) break;
@@ -156,7 +181,18 @@ Move iterative_deepening(SearchReport& report) {
   return best;
 }
 
-Move choose_move(SearchReport& report, const SearchLimits& limits) {
+Move choose_move(SearchReport& report, const SearchLimits& given) {
+  SearchLimits limits = given;
+  // A list that leaves no legal move allows them all; any other keeps the
+  // book out, since its move may not be on the list.
+  if (limits.root_move_count > 0) {
+    if (count_allowed_moves(limits.root_moves, limits.root_move_count) == 0) {
+      limits.root_moves = nullptr;
+      limits.root_move_count = 0;
+    } else {
+      limits.use_book = false;
+    }
+  }
   if (limits.use_book && limits.book) {
     const Move book_move = limits.book();
     if (move_is_set(book_move)) {
@@ -186,7 +222,11 @@ Move choose_move(SearchReport& report, const SearchLimits& limits) {
   search.fixed_budget = limits.budget;
   search.xboard_clocks = limits.xboard_clocks;
   search.stop_at_once = limits.stop_at_once;
+  search.root_moves = limits.root_moves;
+  search.root_move_count = limits.root_move_count;
   const Move best = iterative_deepening(report);
+  search.root_moves = nullptr;
+  search.root_move_count = 0;
   search.stop_at_once = false;
   search.last_iteration = MAX_ITERATION;
   search.clock_in_play = true;
