@@ -36,6 +36,8 @@ const std::string FEATURES =
     "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm 1.5\"\n"
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature option=\"EvalFile -file embedded\"\n"
+    "feature option=\"UCI_LimitStrength -check 0\"\n"
+    "feature option=\"UCI_Elo -spin 1500 1000 2800\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
 const std::string XBOARD_HEAD = BANNER + PROMPT + "\n";
@@ -451,12 +453,14 @@ TEST(GameLengthLimit, EndsOnceWithAResultLine) {
 const std::string UCI_IDENTITY =
     "id name Grelm 1.5\n"
     "id author The Grelm developers\n"
-    "option name Hash type spin default 8 min 1 max 4096\n"
+    "option name Hash type spin default 8 min 1 max 33554432\n"
     "option name OwnBook type check default true\n"
     "option name BookFile type string default grelm.obk\n"
     "option name Clear Hash type button\n"
     "option name Style type combo default classic var classic var strong\n"
     "option name EvalFile type string default embedded\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1500 min 1000 max 2800\n"
     "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
@@ -475,7 +479,7 @@ TEST(Uci, IdentityOptionsAndBadInput) {
   EXPECT_GT(refused[0].size(), 30u);
   EXPECT_EQ(r.out, BANNER + PROMPT + "\n" + UCI_IDENTITY +
                        "readyok\n"
-                       "info string Hash must be 1 to 4096\n"
+                       "info string Hash must be 1 to 33554432\n"
                        "info string Unknown option: Nonsense\n"
                        "info string OwnBook must be true or false\n"
                        "info string Style must be classic or strong\n" +

@@ -20,6 +20,7 @@ constexpr int GAME_MOVE_LIMIT = HISTORY_CAPACITY - LOOKAHEAD_RESERVE;
 
 struct PlayState {
   bool xboard_on = false;                        // xboard mode
+  bool uci_on = false;                           // UCI mode
   bool manual_mode = false;                      // force mode: both sides are entered
   int32_t engine_side = BLACK;                   // colour the engine plays
   bool book_enabled = true;                      // consult the opening book

@@ -387,6 +387,7 @@ void new_game() {
 
 void run_uci() {
   play.xboard_on = false;
+  play.uci_on = true;
   play.games_unlimited = true;
   console.diagram_on = false;
   // The console's prompt is still open on its line; the GUI reads whole lines.

@@ -12,17 +12,17 @@ namespace {
 // so that a probe or store at those times touches valid memory.
 TtEntry tt_stand_in[1];
 
-// Bytes of physical memory, or 0 when the system does not say. A table
-// larger than this could only be had by overcommitting, and would then end
-// the process at some later write instead of now with a clear message.
+}  // namespace
+
+// A table larger than this could only be had by overcommitting, and would
+// then end the process at some later write instead of now with a clear
+// message.
 uint64_t physical_memory_bytes() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_size <= 0) return 0;
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
 }
-
-}  // namespace
 
 TranspositionTable tt{tt_stand_in, 0, 0};
 

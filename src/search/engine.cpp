@@ -8,6 +8,7 @@
 void engine_new_game() {
   tt_clear();
   strong_reset();
+  strong_limited_reset();
 }
 
 void engine_clear() { engine_new_game(); }

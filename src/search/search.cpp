@@ -25,15 +25,16 @@ SearchReport no_report;
 // searcher does not write, so it is brought up to date before each stop test.
 class StrongProgress : public SearchReport {
  public:
-  explicit StrongProgress(SearchReport& outer) : outer_(outer) {}
+  StrongProgress(SearchReport& outer, StrongResult (*result)()) : outer_(outer), result_(result) {}
   void thinking(const ThinkingLine& line) override { outer_.thinking(line); }
   bool stop_requested() override {
-    search.nodes_searched = static_cast<int32_t>(strong_result().nodes);
+    search.nodes_searched = static_cast<int32_t>(result_().nodes);
     return outer_.stop_requested();
   }
 
  private:
   SearchReport& outer_;
+  StrongResult (*result_)();  // the searcher's counts
 };
 
 constexpr int CLOCK_FREE_ITERATIONS =
@@ -198,10 +199,13 @@ Move choose_move(SearchReport& report, const SearchLimits& limits) {
   }
   // The strong style keeps its own time and tables; its counts and score are
   // copied where the front ends read those of the last search.
-  if (search_style == SearchStyle::STRONG) {
-    StrongProgress progress(report);
-    const Move best = strong_choose_move(progress, limits);
-    const StrongResult result = strong_result();
+  // The limited strength is the strong style's, whichever style is chosen.
+  if (search_style == SearchStyle::STRONG || strength_limit.on) {
+    const bool limited = strength_limit.on;
+    StrongProgress progress(report, limited ? strong_limited_result : strong_result);
+    const Move best = limited ? strong_limited_choose_move(progress, limits)
+                              : strong_choose_move(progress, limits);
+    const StrongResult result = limited ? strong_limited_result() : strong_result();
     search.nodes_searched = static_cast<int32_t>(result.nodes);
     search.qnodes_searched = static_cast<int32_t>(result.qnodes);
     search.root_score = result.score;

@@ -68,6 +68,27 @@ void new_search_tables(Searcher& s) {
   s.static_eval[1] = NO_EVAL;
 }
 
+// Ranks up to s.multi_pv root lines at depth, first the one the iteration
+// found: each further line is the best of the root moves not yet ranked,
+// searched with the full window. A stop keeps the lines of the last depth
+// ranked in full.
+void rank_lines(Searcher& s, int depth, int legal, bool root_in_check, const RootLine& first) {
+  RootLine found[MULTI_PV_MAX];
+  found[0] = first;
+  int count = 1;
+  const int wanted = std::min({s.multi_pv, legal, MULTI_PV_MAX});
+  while (count < wanted) {
+    for (int k = 0; k < count; ++k) s.excluded[k] = found[k].move;
+    s.excluded_count = count;
+    const int v = pvs(s, -SCORE_INF, SCORE_INF, depth, false, root_in_check);
+    s.excluded_count = 0;
+    if (s.stop || s.pv_length[1] < 2) return;
+    found[count++] = RootLine{s.pv[1][1], v};
+  }
+  std::copy(found, found + count, s.lines);
+  s.line_count = count;
+}
+
 // The search proper, for depths 1..max_depth; s.report, s.timed and
 // s.limits are set.
 Move iterate(Searcher& s, int max_depth) {
@@ -78,6 +99,8 @@ Move iterate(Searcher& s, int max_depth) {
   s.qnodes = 0;
   s.root_score = 0;
   s.completed_depth = 0;
+  s.line_count = 0;
+  s.excluded_count = 0;
   s.start = clocks.search_start;
   std::fill(std::begin(s.eval_cache), std::end(s.eval_cache), EMPTY_EVAL_SLOT);
   s.table->new_search();
@@ -152,6 +175,7 @@ Move iterate(Searcher& s, int max_depth) {
     score = v;
     s.completed_depth = depth;
     report_iteration(s, depth, v);
+    if (s.multi_pv > 1) rank_lines(s, depth, legal, root_in_check, RootLine{best, v});
 
     if (!timed) continue;
     if (legal == 1) break;
@@ -209,6 +233,9 @@ void Searcher::clear() {
   check_countdown = 0;
   iteration_best = NULL_MOVE;
   iteration_score = 0;
+  multi_pv = 1;
+  excluded_count = 0;
+  line_count = 0;
   nodes = 0;
   qnodes = 0;
   root_score = 0;

@@ -214,6 +214,12 @@ inline int late_move_reduction(Searcher& s, const Move& m, Stage stage, int dept
   return r;
 }
 
+inline bool root_move_excluded(const Searcher& s, const Move& m) {
+  for (int k = 0; k < s.excluded_count; ++k)
+    if (moves_match(s.excluded[k], m)) return true;
+  return false;
+}
+
 inline void record_line(Searcher& s, int ply, const Move& m) {
   s.pv[ply][ply] = m;
   const int end = s.pv_length[ply + 1];
@@ -380,6 +386,7 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
   Undo undo;
 
   for (int i; (i = picker.next()) >= 0;) {
+    if (root && s.excluded_count > 0 && root_move_excluded(s, moves[i])) continue;
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
     // The check cells pay for themselves once more than one move is asked
@@ -458,7 +465,9 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
 
   if (legal == 0) return in_check ? ply - SCORE_INF : 0;
   const int bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
-  s.table->store(pos.pos_key, ply, depth, best, bound, best_move);
+  // A root that passed over moves knows only the best of the others.
+  if (!(root && s.excluded_count > 0))
+    s.table->store(pos.pos_key, ply, depth, best, bound, best_move);
   return best;
 }
 

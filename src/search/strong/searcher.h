@@ -50,6 +50,14 @@ constexpr int32_t HISTORY_MAX = 16384;
 constexpr int32_t CLOCK_INTERVAL = 1024;
 constexpr int32_t NO_EVAL = -2000000;
 
+// Most root lines a search ranks at once (the limited strength's choice).
+constexpr int MULTI_PV_MAX = 8;
+// A root move with the score of its full-window search.
+struct RootLine {
+  Move move;
+  int32_t score;
+};
+
 struct Searcher {
   Table* table = nullptr;  // the transposition table, maybe shared; never null in a search
 
@@ -91,6 +99,12 @@ struct Searcher {
   int32_t check_countdown = 0;  // nodes until the clock and the report are asked again
   Move iteration_best{};        // best root move of the iteration under way, if any
   int32_t iteration_score = 0;  // its score
+  // Root lines each iteration ranks (1: the best alone); set by whoever
+  // starts the search, within 1..MULTI_PV_MAX.
+  int32_t multi_pv = 1;
+  // Root moves the root of pvs passes over: the lines already ranked.
+  Move excluded[MULTI_PV_MAX];
+  int32_t excluded_count = 0;
 
   // Results, kept until the next search: nodes (quiescence nodes apart as
   // well), the score of the move chosen and the deepest iteration completed.
@@ -98,6 +112,10 @@ struct Searcher {
   int64_t qnodes = 0;
   int32_t root_score = 0;
   int32_t completed_depth = 0;
+  // With multi_pv above 1: the lines of the deepest iteration completed,
+  // best first.
+  RootLine lines[MULTI_PV_MAX];
+  int32_t line_count = 0;
 
   // Forgets everything, the table included: the next search is that of a
   // fresh process.

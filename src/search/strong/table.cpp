@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "hash/tt.h"
 #include "search/search.h"
 
 namespace strong {
@@ -47,6 +48,9 @@ Table::~Table() { free_memory(); }
 // memory is freed and the table is empty; on failure nothing changed.
 bool Table::allocate(uint64_t buckets) {
   const size_t bytes = buckets * sizeof(Bucket);
+  // Overcommitted memory would end the process at the first clear instead.
+  const uint64_t physical = physical_memory_bytes();
+  if (physical != 0 && bytes > physical) return false;
   void* base = nullptr;
   size_t size = 0;
   bool mapped = false;
