@@ -463,8 +463,11 @@ TEST(StrongTimeTest, LimitsForEveryKindOfControl) {
       {"whole game", {0, false, 6000, 0, 6000, true, 0}, 166, 830},
       {"whole game, overhead", {0, false, 6000, 0, 6000, true, 0, 100}, 163, 815},
       // Short of time with an increment: most of the increment, never more
-      // than about a third of what is left above the margin.
-      {"increment, short", {0, false, 6000, 50, 100, true, 40}, 23, 23},
+      // than about a third of what is left above the margin, and never the
+      // last 0.6 s above it.
+      {"increment, short", {0, false, 6000, 50, 150, true, 40}, 40, 40},
+      {"increment, shorter", {0, false, 6000, 50, 100, true, 40}, 8, 8},
+      {"increment, at the floor", {0, false, 1000, 10, 90, true, 40}, 0, 0},
       {"increment", {0, false, 6000, 50, 3000, true, 40}, 160, 800},
       // Late in a long game the moves assumed left stop shrinking.
       {"increment, late", {0, false, 6000, 50, 1000, true, 100}, 82, 330},
@@ -493,8 +496,8 @@ TEST(StrongTimeTest, LimitsForEveryKindOfControl) {
 }
 
 // Over every kind of clock: the target within the hard limit, the hard
-// limit within its share of the clock above the margin, and more time on
-// the clock never giving less.
+// limit within its share of the clock above the margin and short of its
+// last 0.6 s, and more time on the clock never giving less.
 TEST(StrongTimeTest, LimitsStayWithinTheClock) {
   const int32_t clocks_left[] = {-100, 0,   1,    29,   31,    60,
                                  100,  300, 1000, 6000, 60000, 2'000'000'000};
@@ -526,6 +529,7 @@ TEST(StrongTimeTest, LimitsStayWithinTheClock) {
             EXPECT_GE(l.target, 0) << what;
             EXPECT_LE(l.target, l.hard) << what;
             EXPECT_LE(l.hard, usable * share / 100) << what;
+            EXPECT_LE(l.hard, std::max<int64_t>(usable - 60, 0)) << what;
             EXPECT_GE(l.target, previous.target) << what;
             EXPECT_GE(l.hard, previous.hard) << what;
             previous = l;

@@ -32,6 +32,10 @@ constexpr int64_t INCREMENT_PERCENT = 90;        // of each increment spent on t
 constexpr int64_t HARD_FACTOR = 5;               // the hard limit is this many targets...
 constexpr int64_t HARD_SHARE_PERCENT = 35;       // ... but never more of the usable time
 constexpr int64_t LAST_MOVE_SHARE_PERCENT = 70;  // before a new period starts
+// Centiseconds above the margin that no move spends: a short clock with an
+// increment would otherwise settle where a move's spend and the front end's
+// delay just match the increment, a few tenths of a second from the flag.
+constexpr int64_t FLOOR = 60;
 
 // Per cent of the target after which no iteration starts, before the
 // factors below, which are 100 for a typical search: a best move steady for
@@ -73,7 +77,7 @@ TimeLimits time_limits(const TimeInputs& in) {
 
   int64_t target = usable / moves_to_go + increment * INCREMENT_PERCENT / 100;
   const int64_t share = moves_to_go == 1 ? LAST_MOVE_SHARE_PERCENT : HARD_SHARE_PERCENT;
-  const int64_t cap = usable * share / 100;
+  const int64_t cap = std::min(usable * share / 100, std::max<int64_t>(usable - FLOOR, 0));
   const int64_t hard = std::min(target * HARD_FACTOR, cap);
   target = std::min(target, hard);
   return TimeLimits{static_cast<int32_t>(std::min<int64_t>(target, INT32_MAX)),
