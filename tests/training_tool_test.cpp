@@ -73,6 +73,14 @@ TEST(TrainingTools, GeneratorWritesShardsAndResumes) {
   EXPECT_EQ(read_file(dir + "/data/shard-00000.gdat"), shard0);
   EXPECT_EQ(read_file(dir + "/data/shard-00001.gdat"), shard1);
 
+  // With the built-in net the same seed plays other games: the scores are
+  // the net's mean with the hand-written evaluation.
+  const ProcessResult with_net =
+      tool(dir, {"datagen", "--net", "embedded", "net", "1", "1", "1", "9"});
+  ASSERT_EQ(with_net.status, 0) << with_net.err;
+  EXPECT_GT(read_shard(dir + "/net/shard-00000.gdat").size(), 100u);
+  EXPECT_NE(read_file(dir + "/net/shard-00000.gdat"), shard0);
+
   // The trainer reads the directory and writes a net the engine loads.
   const ProcessResult trained = tool(dir, {"train", "--hidden", "32", "--epochs", "2", "--threads",
                                            "2", "--batch", "256", "net.gnn", "data"});
@@ -104,6 +112,10 @@ TEST(TrainingTools, RefuseBadArgumentsAndData) {
       {"datagen", "d", "1", "3", "7"},
       {"datagen", "d", "1", "3", "1", "x"},
       {"datagen", "file", "1"},
+      {"datagen", "--net"},
+      {"datagen", "--net", "embedded"},
+      {"datagen", "--net", "missing.gnn", "d", "1"},
+      {"datagen", "--net", "cut.gdat", "d", "1"},
       {"train"},
       {"train", "net.gnn"},
       {"train", "net.gnn", "missing.gdat"},
