@@ -82,9 +82,11 @@ TEST(TrainingTools, GeneratorWritesShardsAndResumes) {
   EXPECT_NE(read_file(dir + "/net/shard-00000.gdat"), shard0);
 
   // The trainer reads the directory and writes a net the engine loads.
-  const ProcessResult trained = tool(dir, {"train", "--hidden", "32", "--epochs", "2", "--threads",
-                                           "2", "--batch", "256", "net.gnn", "data"});
+  const ProcessResult trained =
+      tool(dir, {"train", "--hidden", "32", "--epochs", "2", "--threads", "2", "--batch", "256",
+                 "--scale", "400", "net.gnn", "data"});
   ASSERT_EQ(trained.status, 0) << trained.err;
+  EXPECT_NE(trained.out.find("scale 400"), std::string::npos) << trained.out;
   EXPECT_NE(trained.out.find("epoch 2 "), std::string::npos) << trained.out;
   EXPECT_NE(trained.out.find("wrote net.gnn"), std::string::npos) << trained.out;
   nnue::Network net;
@@ -125,6 +127,7 @@ TEST(TrainingTools, RefuseBadArgumentsAndData) {
       {"train", "--hidden", "40", "net.gnn", "cut.gdat"},
       {"train", "--threads", "7", "net.gnn", "cut.gdat"},
       {"train", "--lr", "2", "net.gnn", "cut.gdat"},
+      {"train", "--scale", "99", "net.gnn", "cut.gdat"},
       {"train", "--epochs", "net.gnn", "cut.gdat"},
   };
   for (const auto& args : cases) {
