@@ -44,7 +44,7 @@ TEST(TrainingTools, GeneratorWritesShardsAndResumes) {
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string shard0 = read_file(dir + "/data/shard-00000.gdat");
   const std::string shard1 = read_file(dir + "/data/shard-00001.gdat");
-  int wins = 0;
+  int wins = 0, scored = 0;
   for (const char* name : {"shard-00000.gdat", "shard-00001.gdat"}) {
     const std::vector<training::Sample> samples = read_shard(dir + "/data/" + std::string(name));
     EXPECT_GT(samples.size(), 100u) << name;
@@ -59,9 +59,11 @@ TEST(TrainingTools, GeneratorWritesShardsAndResumes) {
       EXPECT_LT(s.score, 20000);
       EXPECT_GT(s.score, -20000);
       wins += s.result != 0;
+      scored += s.score != 0;
     }
   }
   EXPECT_GT(wins, 0);
+  EXPECT_GT(scored, 100);  // the strong search's scores, not a constant
 
   const ProcessResult again = tool(dir, {"datagen", "data", "2", "1", "2", "9"});
   EXPECT_EQ(again.status, 0);

@@ -132,7 +132,7 @@ bool play_game(std::mt19937_64& random, int depth, std::vector<training::Sample>
       if (pos.game_result == RESULT_BLACK_MATES) result = -1;
       break;
     }
-    const int score = search.root_score;
+    const int score = strong_result().score;
     const int white_score = pos.to_move == WHITE ? score : -score;
     if (ply == random_plies && (score > OPENING_LIMIT || score < -OPENING_LIMIT)) return false;
     if (ply >= random_plies + SKIP_PLIES && !mover_in_check() && best.captured == EMPTY &&
