@@ -21,7 +21,11 @@ namespace {
 
 // One level of play: the Elo it was measured at, the deepest iteration, the
 // nodes a move may take (0: no limit) and the spread in centipawns of the
-// choice among the best root lines (0: the best line always).
+// choice among the best root lines (0: the best line always). The Elo is
+// on the scale of Stockfish's UCI_Elo, from matches at 10 s + 0.1 s; the
+// weakest level, below the scale's floor, is the estimate of a lopsided
+// match and lies below LIMITED_ELO_MIN, so that every announced Elo falls
+// between two levels.
 struct Level {
   int32_t elo;
   int32_t depth;
@@ -29,12 +33,8 @@ struct Level {
   int32_t spread;
 };
 constexpr Level LEVELS[] = {
-    {LIMITED_ELO_MIN, 1, 1000, 150},
-    {1300, 3, 5000, 60},
-    {1600, 5, 20000, 30},
-    {1900, 7, 80000, 15},
-    {2200, 9, 300000, 5},
-    {LIMITED_ELO_MAX, MAX_DEPTH, 0, 0},
+    {838, 1, 1000, 150},  {1315, 3, 5000, 60},  {1637, 5, 20000, 30},
+    {1969, 7, 80000, 15}, {2008, 9, 300000, 5}, {LIMITED_ELO_MAX, MAX_DEPTH, 0, 0},
 };
 constexpr int LEVEL_COUNT = sizeof LEVELS / sizeof LEVELS[0];
 constexpr int LIMITED_LINES = 4;  // root lines the choice is made among
@@ -52,10 +52,11 @@ Level level_for(int32_t elo) {
   if (elo >= b.elo) return b;
   const double t = static_cast<double>(elo - a.elo) / (b.elo - a.elo);
   Level level{elo, 0, 0, 0};
-  // The strongest level has no limit: the line to it keeps the last ones'.
+  // The strongest level has no limit: toward it the depth and the nodes
+  // grow on from the level below.
   if (b.nodes == 0) {
-    level.depth = a.depth + 2;
-    level.nodes = static_cast<int64_t>(a.nodes * std::pow(8.0, t));
+    level.depth = a.depth + static_cast<int32_t>(std::lround(3 * t));
+    level.nodes = static_cast<int64_t>(a.nodes * std::pow(16.0, t));
   } else {
     level.depth = static_cast<int32_t>(std::lround(a.depth + t * (b.depth - a.depth)));
     level.nodes =
