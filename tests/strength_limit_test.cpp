@@ -78,8 +78,8 @@ TEST(StrengthLimit, SearchesShallowerAndPlaysLegalMovesInEitherStyle) {
   };
   const Case cases[] = {
       {"off", "", 6},
-      {"weakest", WEAKEST, 2},
-      {"weakest, strong style", "setoption name Style value strong\n" + WEAKEST, 2},
+      {"weakest", WEAKEST, 1},
+      {"weakest, strong style", "setoption name Style value strong\n" + WEAKEST, 1},
       {"strongest",
        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2135\n", 6},
       {"on, then off", WEAKEST + "setoption name UCI_LimitStrength value false\n", 6},

@@ -20,6 +20,7 @@ namespace {
 // The table may take the machine's memory; what the machine lacks is
 // refused when asked for.
 constexpr int64_t MAX_HASH_MB = 33554432;
+constexpr int64_t MAX_MULTI_PV = 64;
 
 std::string hash_now() { return std::to_string(tt.tt_megabytes == 0 ? 8 : tt.tt_megabytes); }
 bool set_hash(const std::string& text, std::string& why) {
@@ -87,6 +88,17 @@ bool set_net(const std::string& text, std::string& why) {
   net_name = "none";
   why = "The net " + text + " " + nnue::net_status_text(status) + ": " + nnue::NET_FALLBACK_NOTE;
   return false;
+}
+
+std::string multi_pv_now() { return std::to_string(play.multi_pv); }
+bool set_multi_pv(const std::string& text, std::string& why) {
+  int64_t lines = 0;
+  if (!whole_number(text, lines) || lines < 1 || lines > MAX_MULTI_PV) {
+    why = "MultiPV must be 1 to " + std::to_string(MAX_MULTI_PV);
+    return false;
+  }
+  play.multi_pv = static_cast<int32_t>(lines);
+  return true;
 }
 
 std::string limit_now() { return strength_limit.on ? "true" : "false"; }
@@ -195,6 +207,16 @@ const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
      "the strength of the limited play, in Elo",
      elo_now,
      set_elo},
+    {"MultiPV",
+     OptionKind::SPIN,
+     "1",
+     1,
+     MAX_MULTI_PV,
+     {},
+     false,
+     "root lines shown, best first (the strong style)",
+     multi_pv_now,
+     set_multi_pv},
 };
 
 bool whole_number(const std::string& text, int64_t& value) {

@@ -42,6 +42,9 @@ struct PlayState {
   // UCI and protocol 2: the last position given was refused, so the engine
   // holds none; searches and moves are refused until a position is set.
   bool no_position = false;
+  // MultiPV: root lines a UCI search shows (the strong style; the classic
+  // one shows one). Set through the options table.
+  int32_t multi_pv = 1;
 };
 
 extern PlayState play;

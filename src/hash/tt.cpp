@@ -62,6 +62,15 @@ void tt_clear() {
   for (uint64_t i = 0; i < entries; ++i) table[i].depth = 0;
 }
 
+int tt_hashfull() {
+  const uint64_t entries = uint64_t{tt.tt_mask} + 1;
+  const uint64_t sampled = entries < 1000 ? entries : 1000;
+  int used = 0;
+  for (uint64_t i = 0; i < sampled; ++i)
+    if (tt.tt_table[i].depth > 0 && tt.tt_table[i].bound != 0) ++used;
+  return static_cast<int>(used * 1000 / sampled);
+}
+
 void tt_release() {
   if (tt.tt_table != tt_stand_in) std::free(tt.tt_table);
   tt.tt_table = tt_stand_in;

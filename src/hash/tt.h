@@ -61,6 +61,10 @@ bool tt_allocate();
 // Forgets the depth of every entry; keys, scores, moves and bounds stay.
 void tt_clear();
 
+// Permille of the table's entries in use (a depth kept), from a sample of
+// its first thousand.
+int tt_hashfull();
+
 // Frees the table and puts back the one-entry stand-in; safe to call twice.
 void tt_release();
 

@@ -37,6 +37,10 @@ void engine_set_style(SearchStyle style) {
   if (tt.tt_mask == 0) tt_allocate();
 }
 
+int engine_hashfull() {
+  return search_style == SearchStyle::CLASSIC ? tt_hashfull() : strong_hashfull();
+}
+
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits) {
   return choose_move(report, limits);
 }

@@ -68,6 +68,9 @@ void strong_reset();
 // be had. Without a call the table follows the -hash setting.
 bool strong_resize(int64_t megabytes);
 
+// Permille of the default table in use by the search under way or the last.
+int strong_hashfull();
+
 // The strength people may ask for, in Elo on the scale of the engines it
 // was measured against: from LIMITED_ELO_MIN to LIMITED_ELO_MAX, the full
 // strength of the strong style.
