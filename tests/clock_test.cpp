@@ -403,6 +403,34 @@ TEST_F(ThinkingTest, XboardMateScores) {
         << c.score << " " << line_for(c.score, c.form);
 }
 
+TEST_F(ThinkingTest, VariationEndsWhereItIsNoLongerPlayable) {
+  // A row can keep moves of an earlier line past a repetition, where the
+  // search returned before starting its own; they are not shown.
+  struct Case {
+    const char* pv;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"e2e4 e7e5 g1f3", "e2e4 e7e5 g1f3 "},
+      {"g1f3 g8f6 f3g1 f6g8 e7e5 e2e4", "g1f3 g8f6 f3g1 f6g8 "},  // the start again
+      {"e2e4 e2e4 e7e5", "e2e4 "},                                // not White's move
+      {"e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 e1e2", "e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pv);
+    // The cells of the board with its frame: a1 is 26, a rank is 12 cells.
+    int length = 1;
+    for (const char* t = c.pv; *t != '\0'; t += t[4] == ' ' ? 5 : 4) {
+      const auto cell = [](const char* at) { return 26 + (at[0] - 'a') + 12 * (at[1] - '1'); };
+      tables.pv_table[1][length++] =
+          Move{0, static_cast<uint8_t>(cell(t)), static_cast<uint8_t>(cell(t + 2)), EMPTY, 0, 0, 0};
+    }
+    tables.pv_length[1] = length;
+    pos.cur_ply = 1;  // as at the root of a search
+    EXPECT_EQ(line_for(0), std::string("5  0.00  ") + c.shown + "\n");
+  }
+}
+
 TEST_F(ThinkingTest, EmptyVariationPrintsNoMoves) {
   for (int length : {0, 1}) {
     tables.pv_length[1] = length;

@@ -136,6 +136,56 @@ TEST(CrowdedBoard, XboardMovesInsideTheClockAndOnMoveNow) {
   }
 }
 
+TEST(CrowdedBoard, ShortLimitsAreKeptInEveryFrontEnd) {
+  // The move comes within the limit and a margin: the watch reads the clock
+  // however long the first iterations run on this board.
+#ifdef GRELM_SLOW_BUILD
+  const double margin = 1.0;
+#else
+  const double margin = 0.2;
+#endif
+  struct Case {
+    const char* what;
+    std::string setup;   // before the search, answered by the synced line
+    const char* synced;  // the answer that ends the set-up, or "" for none
+    std::string go;
+    double limit;      // seconds
+    const char* move;  // the prefix of the move's line
+  };
+  const std::string uci = "uci\nsetoption name OwnBook value false\nposition fen " + QUEENS;
+  const std::string xboard2 = "xboard\nprotover 2\nnew\nforce\nsetboard " + QUEENS;
+  const Case cases[] = {
+      {"UCI movetime 1", uci + "\nisready\n", "readyok", "go movetime 1\n", 0.001, "bestmove "},
+      {"UCI movetime 50", uci + "\nisready\n", "readyok", "go movetime 50\n", 0.05, "bestmove "},
+      {"UCI clocks of 30 ms", uci + "\nisready\n", "readyok", "go wtime 30 btime 30\n", 0.03,
+       "bestmove "},
+      {"UCI clocks of 100 ms with moves to go", uci + "\nisready\n", "readyok",
+       "go wtime 100 btime 100 movestogo 1\n", 0.1, "bestmove "},
+      {"protocol 2, 30 ms left", xboard2 + "\nlevel 40 5 0\ntime 3\notim 3\nping 1\n", "pong 1",
+       "go\n", 0.03, "move "},
+      {"protocol 2, st 0.01", xboard2 + "\nst 0.01\nping 1\n", "pong 1", "go\n", 0.01, "move "},
+      {"protocol 1, 30 ms left",
+       "xboard\nnew\nforce\nsetboard " + QUEENS + "\nlevel 40 5 0\ntime 3\notim 3\n", "", "go\n",
+       0.03, "move "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    ASSERT_TRUE(engine.started());
+    engine.send(c.setup);
+    std::string line;
+    const std::string synced = c.synced;
+    if (!synced.empty()) {
+      ASSERT_TRUE(engine.read_until([&](const std::string& l) { return l == synced; }, line, 5000));
+    }
+    const Clock::time_point start = Clock::now();
+    engine.send(c.go);
+    ASSERT_TRUE(engine.read_until_prefix(c.move, line, 5000)) << "no move";
+    EXPECT_LT(seconds_since(start), c.limit + margin);
+    EXPECT_TRUE(std::regex_match(move_of(line), COORD_MOVE)) << line;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // UCI's go: one stop, one best move; limits of any value end; an infinite
 // search answers only at stop.

@@ -123,7 +123,7 @@ TEST(XboardProtocol2, SetboardThenSearchAndMateScores) {
 TEST(XboardProtocol2, AResultIsAnnouncedOncePerPosition) {
   // The engine, Black after new, is to move in a finished game: it says the
   // result once, not again at every later line; a position set up anew is a
-  // new game with its own announcement.
+  // new game with its own announcement, and go asks for it again.
   struct Case {
     const char* fen;
     const char* result;
@@ -137,12 +137,13 @@ TEST(XboardProtocol2, AResultIsAnnouncedOncePerPosition) {
     const std::string setboard = std::string("setboard ") + c.fen + "\n";
     const ProcessResult r =
         run_session("xboard\nprotover 2\nnew\n" + setboard + "ping 1\nping 2\nnew\nping 3\n" +
-                    setboard + "ping 4\nquit\n");
+                    setboard + "ping 4\ngo\nping 5\nquit\n");
     std::string told;
     for (const std::string& line : lines_starting(r.out, ""))
       if (line.rfind("pong", 0) == 0 || line == c.result) told += line + "\n";
     const std::string result = std::string(c.result) + "\n";
-    EXPECT_EQ(told, result + "pong 1\npong 2\npong 3\n" + result + "pong 4\n") << r.out;
+    EXPECT_EQ(told, result + "pong 1\npong 2\npong 3\n" + result + "pong 4\n" + result + "pong 5\n")
+        << r.out;
   }
 }
 

@@ -120,6 +120,31 @@ def damaged_fen(rng):
     return " ".join(fields)
 
 
+def chess960_fen(n, shredder=False):
+    """Start position n (0 to 959) of the standard numbering, its castling
+    field in X-FEN (KQkq) or Shredder-FEN (the rooks' files)."""
+    rank = [None] * 8
+    n, b = divmod(n, 4)
+    rank[2 * b + 1] = "b"
+    n, b = divmod(n, 4)
+    rank[2 * b] = "b"
+    n, q = divmod(n, 6)
+    free = [i for i in range(8) if rank[i] is None]
+    rank[free[q]] = "q"
+    knights = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)][n]
+    free = [i for i in range(8) if rank[i] is None]
+    for k in knights:
+        rank[free[k]] = "n"
+    free = [i for i in range(8) if rank[i] is None]
+    for i, piece in zip(free, "rkr"):
+        rank[i] = piece
+    back = "".join(rank)
+    rooks = [i for i in range(8) if back[i] == "r"]
+    castling = ("".join("abcdefgh"[i] for i in reversed(rooks)).upper() +
+                "".join("abcdefgh"[i] for i in reversed(rooks))) if shredder else "KQkq"
+    return "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w %s - 0 1" % (back, back.upper(), castling)
+
+
 def near_move(rng):
     sq = lambda: rng.choice("abcdefghi") + rng.choice("0123456789")
     return rng.choice([
@@ -138,15 +163,16 @@ class Referee:
         self.p = subprocess.Popen(["node", os.path.join(ORACLE_DIR, "oracle.mjs")],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
-    def ask(self, fen, moves=()):
-        self.p.stdin.write(json.dumps({"fen": fen, "moves": list(moves)}) + "\n")
+    def ask(self, fen, moves=(), castling="king"):
+        self.p.stdin.write(json.dumps({"fen": fen, "moves": list(moves), "castling": castling}) +
+                           "\n")
         self.p.stdin.flush()
         return json.loads(self.p.stdout.readline())
 
-    def random_game(self, rng, fen, plies):
+    def random_game(self, rng, fen, plies, castling="king"):
         moves = []
         for _ in range(plies):
-            legal = self.ask(fen, moves).get("legal") or []
+            legal = self.ask(fen, moves, castling).get("legal") or []
             if not legal:
                 break
             moves.append(rng.choice(legal))
@@ -257,12 +283,13 @@ class Game:
     """The game the front end holds: a start FEN and the moves since, or
     None after a position the engine refused."""
 
-    def __init__(self, ref, fen=START, moves=()):
+    def __init__(self, ref, fen=START, moves=(), castling="king"):
         self.ref, self.fen, self.moves = ref, fen, list(moves)
+        self.castling = castling  # how castlings are written: see oracle.mjs
         self.none = False
 
     def state(self, extra=()):
-        return self.ref.ask(self.fen, self.moves + list(extra))
+        return self.ref.ask(self.fen, self.moves + list(extra), self.castling)
 
     def legal(self):
         return self.state().get("legal") or []
@@ -292,16 +319,18 @@ def clock_check(elapsed, limit, margin, what):
 
 # ---- UCI ----
 
-def uci_position(rng, ref):
+def uci_position(rng, ref, castling="king"):
     """A position command and the game it should give, or None when the
     referee refuses it."""
     k = rng.random()
     fen = START if k < 0.35 else rng.choice(EXTREME) if k < 0.85 else damaged_fen(rng)
+    if castling == "rook" and rng.random() < 0.6:
+        fen = chess960_fen(rng.randrange(960), rng.random() < 0.5)
     plies = rng.choice([0, 0, 1, 2, 5, 20, 60, rng.randint(100, 300), rng.randint(600, 990)])
     moves = []
     if fen != START or rng.random() < 0.9:
-        if not ref.ask(fen).get("error"):
-            moves = ref.random_game(rng, fen, plies)
+        if not ref.ask(fen, (), castling).get("error"):
+            moves = ref.random_game(rng, fen, plies, castling)
     if rng.random() < 0.1:
         moves.append(near_move(rng))
     text = "position " + ("startpos" if fen == START and rng.random() < 0.7 else "fen " + fen)
@@ -338,8 +367,60 @@ def uci_go(rng, game):
                        "go mate 4611686018427387904", "go nodes -1"]), None, False
 
 
+OPTION_LINE = re.compile(r"^option name (.+?) type (\w+)(.*)$")
+# Within range, a larger table would take the machine's memory: only small
+# sizes are asked for, and sizes no machine has.
+HASH_VALUES = ["1", "2", "16", "64", "0", "-1", "33554432", "33554433", "9" * 30, "1e3"]
+
+
+def odd_case(rng, name):
+    return rng.choice([name, name.lower(), name.upper(), name.swapcase(),
+                       name.replace(" ", "  "), " " + name])
+
+
+def uci_setoption(rng, options):
+    """A setoption line for one of the engine's options (from its uci
+    answer) or a damaged one: values in and out of range, not numbers,
+    huge, empty; names in odd case."""
+    k = rng.random()
+    if k < 0.08:
+        return rng.choice(["setoption", "setoption name", "setoption name  value 1",
+                           "setoption Hash value 1", "setoption name Nonexistent value 1",
+                           "setoption name value", "setoption name Hash value",
+                           "setoption value 5 name Hash"])
+    name = rng.choice(sorted(options))
+    kind, rest = options[name]
+    head = "setoption name " + (odd_case(rng, name) if rng.random() < 0.3 else name)
+    junk = ["", "x", " ", "-", "9" * 40, "\t", "true false", "a" * 400, "\u00e9"]
+    if name.lower() == "uci_chess960":
+        # The notation of castling follows this one: only refused values.
+        return head + " value " + rng.choice(["maybe", "2", "", "x"])
+    if kind == "button":
+        return head + rng.choice(["", "", " value", " value x"])
+    if name.lower() == "hash":
+        values = HASH_VALUES
+    elif kind == "spin":
+        lo = int(re.search(r" min (-?\d+)", rest).group(1))
+        hi = int(re.search(r" max (-?\d+)", rest).group(1))
+        values = [str(lo), str(hi), str((lo + hi) // 2), str(lo - 1), str(hi + 1),
+                  str(rng.randint(lo, hi)), "+%d" % lo, "%d.5" % lo, "0x10", " %d " % hi,
+                  "%dx" % lo, "-" + "9" * 30, "9" * 30, str(2 ** 63), str(-2 ** 63 - 1)]
+    elif kind == "check":
+        values = ["true", "false", "TRUE", "False", "1", "0", "yes"]
+    elif kind == "combo":
+        choices = re.findall(r" var (\S+)", rest)
+        values = choices + [c.upper() for c in choices] + ["x", "classicstrong"]
+    else:
+        values = ["missing", "grelm.obk", "embedded", "none", "/nonexistent/dir/f", ".", "adir",
+                  " spaced name ", "a" * 5000]
+    value = rng.choice(values) if rng.random() < 0.8 else rng.choice(junk)
+    return head + " value " + value
+
+
 def uci_session(rng, eng, ref, opt):
-    game = Game(ref)
+    # A third of the sessions play Chess960: castling as king takes rook.
+    castling = "rook" if rng.random() < 0.33 else "king"
+    game = Game(ref, castling=castling)
     infos = []
 
     def keep_info(line):
@@ -347,17 +428,26 @@ def uci_session(rng, eng, ref, opt):
             infos.append(line)
 
     eng.send("uci")
-    eng.expect(lambda l: l == "uciok", opt.answer * 3, "uciok")
+    options = {}
+
+    def keep_option(line):
+        m = OPTION_LINE.match(line)
+        if m:
+            options[m.group(1)] = (m.group(2), m.group(3))
+
+    eng.expect(lambda l: l == "uciok", opt.answer * 3, "uciok", keep_option)
+    if castling == "rook":
+        eng.send("setoption name UCI_Chess960 value true")
     for _ in range(rng.randint(3, 25)):
         k = rng.random()
         if k < 0.35:
-            text, fen, moves = uci_position(rng, ref)
+            text, fen, moves = uci_position(rng, ref, castling)
             eng.send(text)
             eng.send("isready")
             said = []
             eng.expect(lambda l: l == "readyok", opt.answer * 2, "readyok after position",
                        lambda l: said.append(l) if l.startswith("info string") else None)
-            verdict = ref.ask(fen, moves)
+            verdict = ref.ask(fen, moves, castling)
             refused = any("Illegal" in s or "Unexpected" in s or "too long" in s or "Game" in s
                           for s in said)
             judged = not verdict.get("error")
@@ -371,10 +461,10 @@ def uci_session(rng, eng, ref, opt):
                 raise Finding("accepted-illegal", "%s taken; the referee: %s" % (
                     text[:300], verdict.get("error")))
             if refused:
-                game = Game(ref, fen, moves)
+                game = Game(ref, fen, moves, castling)
                 game.none = True
             else:
-                game = Game(ref, fen, moves) if judged else None
+                game = Game(ref, fen, moves, castling) if judged else None
         elif k < 0.75 and game is not None:
             go, limit, infinite = uci_go(rng, game)
             legal = [] if game.none else game.legal()
@@ -438,25 +528,28 @@ def uci_session(rng, eng, ref, opt):
                     if pv[0] != move and info is infos[-1] and move != "0000" and False:
                         pass
         elif k < 0.85:
-            eng.send(rng.choice([
-                "setoption name Hash value %s" % rng.choice(["1", "16", "-1", "x", "99999"]),
-                "setoption name Style value %s" % rng.choice(["strong", "classic", "x"]),
-                "setoption name OwnBook value %s" % rng.choice(["true", "false", "x"]),
-                "setoption name BookFile value %s" % rng.choice(["missing", "grelm.obk", "adir"]),
-                "setoption name Clear Hash", "ucinewgame", "debug on", "ponderhit", "stop"]))
+            # An option is taken or refused with an error line, and nothing
+            # else is said; the searches after it must still play legally.
+            eng.send(uci_setoption(rng, options) if rng.random() < 0.75 else rng.choice(
+                ["ucinewgame", "debug on", "ponderhit", "stop"]))
             eng.send("isready")
-            eng.expect(lambda l: l == "readyok", opt.answer * 3, "readyok after an option")
+            said = []
+            eng.expect(lambda l: l == "readyok", opt.answer * 3, "readyok after an option",
+                       lambda l: said.append(l) if l != "readyok" else None)
+            odd = [l for l in said if not l.startswith("info string ")]
+            if odd:
+                raise Finding("option-answer", "%s answered %s" % (eng.sent[-2][:200], odd[:3]))
             if eng.sent[-2] == "ucinewgame":
-                game = Game(ref)
+                game = Game(ref, castling=castling)
         else:
             eng.send(rng.choice(["", "   ", "xyzzy", "position", "position fen",
                                  "position startpos moves", near_move(rng)]))
             eng.send("isready")
             eng.expect(lambda l: l == "readyok", opt.answer, "readyok after junk")
             if eng.sent[-2] == "position startpos moves":
-                game = Game(ref)
+                game = Game(ref, castling=castling)
             elif eng.sent[-2] in ("position", "position fen"):
-                game = Game(ref)
+                game = Game(ref, castling=castling)
                 game.none = True
 
 
@@ -464,17 +557,28 @@ def uci_session(rng, eng, ref, opt):
 
 MOVE_RE = re.compile(r"^move (\S+)$")
 COORD = re.compile(r"^[a-h][1-8][a-h][1-8][qrbn]?$")
+PV_WORD = re.compile(r"^([a-h][1-8][a-h][1-8][qrbn]?|O-O|O-O-O)$")
 
 
 def xboard_session(rng, eng, ref, opt, protocol):
-    game = Game(ref)
+    # A third of the protocol 2 sessions play Chess960, which "new" ends:
+    # "variant fischerandom" follows every new, and castling goes as O-O.
+    castling = "san" if protocol == 2 and rng.random() < 0.33 else "king"
+    game = Game(ref, castling=castling)
     engine_side = "b"  # the side the engine plays after new; None in force mode
     analyzing = False
     eng.send("xboard")
     if protocol == 2:
         eng.send("protover 2")
         eng.expect(lambda l: l == "feature done=1", opt.answer, "feature done=1")
-    eng.send("new")
+
+    def new_game():
+        eng.send("new")
+        if castling == "san":
+            eng.send("variant fischerandom")
+        return Game(ref, castling=castling)
+
+    new_game()
     eng.send("level 0 5 0")
     limit = None
     post_lines = []
@@ -489,8 +593,8 @@ def xboard_session(rng, eng, ref, opt, protocol):
             return
         if analyzing and not game.none and not blind[0]:
             words = m.group(5).split()
-            pv = [w for w in words if COORD.match(w)]
-            if not words or not COORD.match(words[0]):
+            pv = [w for w in words if PV_WORD.match(w)]
+            if not words or not PV_WORD.match(words[0]):
                 return
             for g in before:
                 if not g.none and g.state(pv).get("illegal_at", 0) < 0:
@@ -559,7 +663,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
             raise Finding("illegal-move", "move %s where no move is legal" % move)
         game.check_moves([move], "move")
         for pv in post_lines[-3:]:
-            words = [w for w in pv.split() if re.match(r"^[a-h][1-8][a-h][1-8][qrbn]?$", w)]
+            words = [w for w in pv.split() if PV_WORD.match(w)]
             if words and pv.split()[0] == words[0]:
                 game.check_moves(words, "pv")
         game.moves.append(move)
@@ -575,14 +679,13 @@ def xboard_session(rng, eng, ref, opt, protocol):
     for _ in range(rng.randint(5, 40)):
         k = rng.random()
         if analyzing:
-            snap = Game(ref, game.fen, game.moves)
+            snap = Game(ref, game.fen, game.moves, castling)
             snap.none = game.none
             before.append(snap)
         if k < 0.4 and not game.none:
             legal = game.legal()
             if not legal:
-                eng.send("new")
-                game, engine_side = Game(ref), "b"
+                game, engine_side = new_game(), "b"
                 tc[:] = ["level", 0]
                 continue
             bad = rng.random() < 0.1
@@ -617,6 +720,8 @@ def xboard_session(rng, eng, ref, opt, protocol):
                 tc[:] = ["level", 0]
         elif k < 0.6 and protocol == 2:
             fen = rng.choice(EXTREME) if rng.random() < 0.7 else damaged_fen(rng)
+            if castling == "san" and rng.random() < 0.6:
+                fen = chess960_fen(rng.randrange(960), rng.random() < 0.5)
             if not analyzing:
                 eng.send("force")  # as xboard does before a setboard
                 engine_side = None
@@ -627,17 +732,16 @@ def xboard_session(rng, eng, ref, opt, protocol):
             eng.expect(lambda l: l == "pong %d" % n, opt.answer * 2, "pong after setboard",
                        lambda l: said.append(l))
             refused = any("Illegal position" in s for s in said)
-            verdict = ref.ask(fen)
+            verdict = ref.ask(fen, (), castling)
             if refused:
-                game = Game(ref, fen)
+                game = Game(ref, fen, (), castling)
                 game.none = True
             elif not verdict.get("error"):
-                game = Game(ref, fen)
+                game = Game(ref, fen, (), castling)
             elif lenient(verdict):
                 # Taken with its fields put right, which the driver cannot
                 # follow: on with a new game.
-                eng.send("new")
-                game, engine_side = Game(ref), "b"
+                game, engine_side = new_game(), "b"
                 tc[:] = ["level", 0]
                 blind[0] = analyzing
             else:
@@ -665,6 +769,14 @@ def xboard_session(rng, eng, ref, opt, protocol):
                 engine_side = "b" if to_move() == "w" else "w"
             else:
                 engine_side = None
+        elif k < 0.8 and protocol == 2 and not analyzing and game.none:
+            # No position since a refusal: analyze is refused.
+            said = []
+            eng.send("analyze")
+            sync(said)
+            if not any(s.startswith("Error (no position)") for s in said):
+                raise Finding("refused-board-played", "analyze after a refused position: %s" %
+                              said[-3:])
         elif k < 0.8 and protocol == 2 and not analyzing:
             eng.send("analyze")
             analyzing = True
@@ -677,7 +789,8 @@ def xboard_session(rng, eng, ref, opt, protocol):
             eng.expect(lambda l: l.startswith("stat01:"), opt.answer, "stat01", keep)
         elif k < 0.85 and analyzing:
             eng.send("exit")
-            analyzing = False
+            # Analysis leaves the engine in force mode, even after a new.
+            analyzing, engine_side = False, None
             time.sleep(0.3)
             got = eng.drain()
             for line in got:
@@ -694,7 +807,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
             said = []
             if protocol == 2:
                 if analyzing and len(game.moves) >= n:
-                    before.append(Game(ref, game.fen, game.moves[:len(game.moves) - n]))
+                    before.append(Game(ref, game.fen, game.moves[:len(game.moves) - n], castling))
                 eng.send("ping 3")
                 eng.expect(lambda l: l == "pong 3", opt.answer, "pong after undo",
                            lambda l: (keep(l), said.append(l)))
@@ -709,8 +822,7 @@ def xboard_session(rng, eng, ref, opt, protocol):
             if len(game.moves) >= n:
                 del game.moves[len(game.moves) - n:]
         elif k < 0.95:
-            eng.send("new")
-            game, engine_side, analyzing_was = Game(ref), "b", analyzing
+            game, engine_side, analyzing_was = new_game(), "b", analyzing
             # new drops an st (and sd): the clocks of the level rule again.
             tc[:] = ["level", 0]
             if analyzing_was:

@@ -270,6 +270,8 @@ void cmd_force() {
 }
 
 void cmd_go() {
+  // Asked to play, the engine says a finished game's result again.
+  told_result.told = false;
   play.manual_mode = false;
   play.engine_side = pos.to_move;
 }

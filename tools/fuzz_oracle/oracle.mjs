@@ -1,14 +1,17 @@
 // The protocol fuzzer's referee: a move generator that is not Grelm's
 // (chessops), asked one JSON line at a time on standard input.
 //
-//   {"fen": F, "moves": [M...]}  ->  {"error": null|"why", "illegal_at": -1|i,
-//                                     "fen": F2, "legal": [M...], "check": bool}
+//   {"fen": F, "moves": [M...], "castling": C}
+//     ->  {"error": null|"why", "illegal_at": -1|i, "fen": F2, "legal": [M...], "check": bool}
 //
 // F2 and "legal" are those of the position after the moves (up to the first
-// illegal one, whose index is illegal_at). Moves are in coordinate notation
-// with castling as the king's two-square step (e1g1), as UCI and xboard
-// write it. The move counters are kept here, as chessops reads at most four
-// digits of them.
+// illegal one, whose index is illegal_at). Moves are in coordinate notation;
+// C says how a castling is written: "king" (the default) as the king's
+// two-square step (e1g1), as UCI and xboard write it in standard chess;
+// "rook" as the king taking its own rook (e1h1), as UCI_Chess960 has it;
+// "san" as O-O and O-O-O, as xboard writes it in Chess960. A FEN's castling
+// field may be X-FEN or Shredder-FEN. The move counters are kept here, as
+// chessops reads at most four digits of them.
 import * as readline from 'node:readline';
 import { Chess } from 'chessops/chess';
 import { parseFen, makeFen } from 'chessops/fen';
@@ -16,7 +19,7 @@ import { makeSquare, parseSquare } from 'chessops/util';
 
 const PROMOTIONS = ['q', 'r', 'b', 'n'];
 
-function legalMoves(pos) {
+function legalMoves(pos, castling) {
   const out = [];
   for (const [from, tos] of pos.allDests()) {
     const piece = pos.board.get(from);
@@ -24,7 +27,9 @@ function legalMoves(pos) {
       if (piece.role === 'king' && pos.board.get(to)?.color === piece.color) {
         // chessops writes a castling as the king taking its own rook.
         const toFile = to % 8 > from % 8 ? 6 : 2;
-        out.push(makeSquare(from) + makeSquare((from & ~7) + toFile));
+        if (castling === 'rook') out.push(makeSquare(from) + makeSquare(to));
+        else if (castling === 'san') out.push(toFile === 6 ? 'O-O' : 'O-O-O');
+        else out.push(makeSquare(from) + makeSquare((from & ~7) + toFile));
       } else if (piece.role === 'pawn' && (to >> 3 === 0 || to >> 3 === 7)) {
         for (const p of PROMOTIONS) out.push(makeSquare(from) + makeSquare(to) + p);
       } else {
@@ -36,11 +41,15 @@ function legalMoves(pos) {
 }
 
 // The move object chessops plays for a coordinate text that legalMoves gave.
-function toMove(pos, text) {
+function toMove(pos, text, castling) {
+  if (text === 'O-O' || text === 'O-O-O') {
+    const rooks = pos.castles.rook[pos.turn];
+    return { from: pos.board.kingOf(pos.turn), to: text === 'O-O' ? rooks.h : rooks.a };
+  }
   const from = parseSquare(text.slice(0, 2));
   let to = parseSquare(text.slice(2, 4));
   const piece = pos.board.get(from);
-  if (piece.role === 'king' && Math.abs((to % 8) - (from % 8)) === 2) {
+  if (castling !== 'rook' && piece.role === 'king' && Math.abs((to % 8) - (from % 8)) === 2) {
     // The rook's cell, as chessops expects for a castling.
     const rooks = pos.castles.rook[piece.color];
     to = to % 8 === 6 ? rooks.h : rooks.a;
@@ -68,7 +77,8 @@ function answer(request) {
   const head = fields.slice(0, 4).join(' ');
   let state;
   const moves = request.moves || [];
-  if (cache && cache.illegal < 0 && cache.fen === request.fen && cache.moves.length <= moves.length &&
+  const castling = request.castling || 'king';
+  if (cache && cache.illegal < 0 && cache.castling === castling && cache.fen === request.fen && cache.moves.length <= moves.length &&
       cache.moves.every((m, i) => m === moves[i])) {
     state = cache;
   } else {
@@ -76,16 +86,16 @@ function answer(request) {
     if (setup.isErr) return { error: 'fen: ' + setup.error.message };
     const made = Chess.fromSetup(setup.value, { ignoreImpossibleCheck: true });
     if (made.isErr) return { error: 'position: ' + made.error.message };
-    state = { fen: request.fen, moves: [], pos: made.value, half, full, illegal: -1 };
+    state = { fen: request.fen, castling, moves: [], pos: made.value, half, full, illegal: -1 };
   }
   state = { ...state, pos: state.pos.clone(), moves: state.moves.slice() };
   for (let i = state.moves.length; i < moves.length && state.illegal < 0; ++i) {
     const text = moves[i];
-    if (!legalMoves(state.pos).includes(text)) {
+    if (!legalMoves(state.pos, castling).includes(text)) {
       state.illegal = i;
       break;
     }
-    const move = toMove(state.pos, text);
+    const move = toMove(state.pos, text, castling);
     const piece = state.pos.board.get(move.from);
     const capture = state.pos.board.get(move.to) !== undefined && !(piece.role === 'king' &&
       state.pos.board.get(move.to).color === piece.color);
@@ -101,7 +111,7 @@ function answer(request) {
     error: null,
     illegal_at: state.illegal,
     fen: `${shown} ${state.half} ${state.full}`,
-    legal: legalMoves(state.pos),
+    legal: legalMoves(state.pos, castling),
     check: state.pos.isCheck(),
   };
 }
