@@ -37,7 +37,7 @@ const std::string FEATURES =
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature option=\"EvalFile -file embedded\"\n"
     "feature option=\"UCI_LimitStrength -check 0\"\n"
-    "feature option=\"UCI_Elo -spin 1500 1000 2800\"\n"
+    "feature option=\"UCI_Elo -spin 1500 1000 2135\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
 const std::string XBOARD_HEAD = BANNER + PROMPT + "\n";
@@ -118,6 +118,32 @@ TEST(XboardProtocol2, SetboardThenSearchAndMateScores) {
   const std::vector<std::string> thinking = lines_starting(out, "3 ");
   ASSERT_FALSE(thinking.empty()) << out;
   EXPECT_EQ(thinking.back().rfind("3 100001 ", 0), 0u) << thinking.back();
+}
+
+TEST(XboardProtocol2, AResultIsAnnouncedOncePerPosition) {
+  // The engine, Black after new, is to move in a finished game: it says the
+  // result once, not again at every later line; a position set up anew is a
+  // new game with its own announcement.
+  struct Case {
+    const char* fen;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}"},
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "1-0 {White Mates}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const std::string setboard = std::string("setboard ") + c.fen + "\n";
+    const ProcessResult r =
+        run_session("xboard\nprotover 2\nnew\n" + setboard + "ping 1\nping 2\nnew\nping 3\n" +
+                    setboard + "ping 4\nquit\n");
+    std::string told;
+    for (const std::string& line : lines_starting(r.out, ""))
+      if (line.rfind("pong", 0) == 0 || line == c.result) told += line + "\n";
+    const std::string result = std::string(c.result) + "\n";
+    EXPECT_EQ(told, result + "pong 1\npong 2\npong 3\n" + result + "pong 4\n") << r.out;
+  }
 }
 
 TEST(XboardProtocol2, TakebacksRestoreTheGame) {
@@ -434,7 +460,7 @@ const std::string UCI_IDENTITY =
     "option name Style type combo default classic var classic var strong\n"
     "option name EvalFile type string default embedded\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 1500 min 1000 max 2800\n"
+    "option name UCI_Elo type spin default 1500 min 1000 max 2135\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name UCI_Chess960 type check default false\n"
     "uciok\n";

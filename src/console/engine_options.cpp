@@ -102,12 +102,13 @@ bool set_multi_pv(const std::string& text, std::string& why) {
 }
 
 std::string limit_now() { return strength_limit.on ? "true" : "false"; }
+// UCI says true or false, xboard 1 or 0.
 bool set_limit(const std::string& text, std::string& why) {
-  if (text != "true" && text != "false") {
+  if (text != "true" && text != "false" && text != "1" && text != "0") {
     why = "UCI_LimitStrength must be true or false";
     return false;
   }
-  strength_limit.on = text == "true";
+  strength_limit.on = text == "true" || text == "1";
   return true;
 }
 

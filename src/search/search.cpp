@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "hash/repetition.h"
 #include "hash/tt.h"
 #include "search/clock.h"
 #include "search/ordering.h"
@@ -46,12 +47,36 @@ constexpr int32_t WATCH_NODES = 1 << 10;  // nodes between two runs of the watch
 // than the first iterations or a gap between regular looks take in any
 // ordinary position, and still a fraction of a second for the front end.
 constexpr int32_t WATCH_GAP_CENTIS = 25;
+// Nodes the first iterations may search past an exhausted budget: an
+// ordinary position's end well within them, so that its move does not hang
+// on the speed of the machine.
+constexpr int32_t FREE_ITERATION_NODES = 2048;
 
 bool pv_worth_refilling() {
   const int result = pos.game_result;
   return tables.pv_length[1] <= 2 && search.iteration > 1 &&
          search.root_score >= -MATE_SCORE_LIMIT && search.root_score <= MATE_SCORE_LIMIT &&
          result != RESULT_STALEMATE && result != RESULT_FIFTY_MOVES && result != RESULT_REPETITION;
+}
+
+// How many moves of the line from the current position make a line of play:
+// the row of a node whose child was a repetition keeps moves of an earlier
+// line past it, and those need not even be legal here. The line stops after
+// the move that repeats a position, at the first move that is not legal, and
+// where the key history is full.
+int playable_moves(const Move* line, int count) {
+  if (count <= 0 || pos.key_history_len >= HISTORY_CAPACITY) return 0;
+  char text[8];
+  coord_text(line[0], text);
+  Move move;
+  if (!find_coord_move(text, move)) return 0;
+  Move played[1] = {move};
+  const Undo undo = make_move(played, 0);
+  int n = 0;
+  if (leaves_king_safe(played, 0))
+    n = repeated_position() ? 1 : 1 + playable_moves(line + 1, count - 1);
+  unmake_move(played, 0, undo);
+  return n;
 }
 
 }  // namespace
@@ -100,6 +125,13 @@ bool search_watch_look() {
   search.watch_countdown = WATCH_NODES;
   if (!search.watch_on) return false;
   const int now = centis_between(rtime(), search.watch_start);
+  // The clock is read at every run: between two regular looks a board full
+  // of pieces can take far longer than a short move's whole time. The first
+  // iterations still have a few nodes of their own, whatever the budget.
+  if (search.clock_in_play &&
+      (search.iteration > CLOCK_FREE_ITERATIONS || search.nodes_searched >= FREE_ITERATION_NODES) &&
+      clock_check())
+    return true;
   if (search.regular_look) {
     search.regular_look = false;
     search.last_look_centis = now;
@@ -115,6 +147,7 @@ void report_thinking(int score, bool iteration_done) {
   int count = tables.pv_length[1] - 1;
   if (count > PLY_CAPACITY - 1) count = PLY_CAPACITY - 1;
   if (count < 0) count = 0;
+  count = playable_moves(&tables.pv_table[1][1], count);
   const ThinkingLine line{search.iteration,
                           score,
                           centis_between(rtime(), clocks.search_start),
