@@ -88,6 +88,14 @@ void front_end_move_text(const Move& move, char* text);
 // Writes one thinking line in the given form.
 void write_thinking(FILE* out, const ThinkingLine& line, ThinkingForm form);
 
+// Under xboard protocol 2, whether line has the depth, score and variation
+// of the thinking line shown before it in this search (a new best move that
+// stays best to the end of its iteration); it is then not shown again. Notes
+// line as the last shown otherwise.
+bool repeats_shown_line(const ThinkingLine& line);
+// Forgets the last line shown: a new search begins.
+void forget_shown_line();
+
 // The report of the engine's turn at the console and under xboard: thinking
 // lines from iteration 3 on while show_thinking is set, the book-move line,
 // and the stop test (under xboard protocol 1: any waiting input line).

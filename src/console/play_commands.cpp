@@ -126,6 +126,7 @@ SearchLimits play_limits() {
   limits.budget = play.move_time;
   limits.xboard_clocks = play.xboard_on;
   limits.stop_at_once = play.xboard_on && play.protocol >= 2;
+  if (play.xboard_on) xboard_root_limits(limits);
   return limits;
 }
 
@@ -148,6 +149,7 @@ void begin_move_choice() {
   search.qnodes_searched = 0;
   pos.cur_ply = 0;
   clocks.search_start = rtime();
+  forget_shown_line();
 }
 
 void engine_turn() {

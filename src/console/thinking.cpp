@@ -20,7 +20,35 @@ long xboard_score(int score) {
   return score;
 }
 
+// The thinking line last shown under protocol 2, to leave out its repeats;
+// variations are compared over their first moves.
+constexpr int SHOWN_PV_CAPACITY = 128;
+struct ShownLine {
+  bool any = false;
+  int depth = 0;
+  int score = 0;
+  int pv_count = 0;
+  Move pv[SHOWN_PV_CAPACITY] = {};
+};
+ShownLine shown;
+
 }  // namespace
+
+bool repeats_shown_line(const ThinkingLine& line) {
+  const int count = line.pv_count < SHOWN_PV_CAPACITY ? line.pv_count : SHOWN_PV_CAPACITY;
+  bool same = shown.any && shown.depth == line.depth && shown.score == line.score &&
+              shown.pv_count == count;
+  for (int i = 0; same && i < count; ++i) same = same_move(shown.pv[i], line.pv[i]);
+  if (same) return true;
+  shown.any = true;
+  shown.depth = line.depth;
+  shown.score = line.score;
+  shown.pv_count = count;
+  for (int i = 0; i < count; ++i) shown.pv[i] = line.pv[i];
+  return false;
+}
+
+void forget_shown_line() { shown.any = false; }
 
 void front_end_move_text(const Move& move, char* text) {
   const char* castling = play.xboard_on && pos.chess960 ? castle_san(move) : nullptr;
@@ -53,6 +81,7 @@ void PlayReport::thinking(const ThinkingLine& line) {
   if (!clocks.show_thinking || line.depth < FIRST_SHOWN_ITERATION) return;
   ThinkingForm form = ThinkingForm::CONSOLE;
   if (play.xboard_on) form = play.protocol >= 2 ? ThinkingForm::XBOARD_MATES : ThinkingForm::XBOARD;
+  if (form == ThinkingForm::XBOARD_MATES && repeats_shown_line(line)) return;
   write_thinking(stdout, line, form);
 }
 

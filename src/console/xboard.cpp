@@ -41,6 +41,13 @@ struct XboardState {
   int32_t analysed_length = -1;  // and its key_history_len
   int32_t root_moves = 0;        // legal moves of the analysed position
   bool chess960 = false;         // "variant fischerandom" until "new": positions are Chess960's
+  // exclude and include: the root moves the searches of one position leave
+  // out, until the position changes or "include all".
+  Move excluded[MOVE_LIST_CAPACITY] = {};
+  int32_t excluded_count = 0;
+  HashKey excluded_key{};                 // the position they were given in
+  int32_t excluded_length = -1;           // and its key_history_len
+  Move allowed[MOVE_LIST_CAPACITY] = {};  // the legal moves not left out, for a search
 };
 
 XboardState xb;
@@ -77,8 +84,10 @@ bool of_no_use(const char* line) { return word_in(line, NO_USE_WORDS) || word_is
 // Commands that may wait until the engine has moved: they neither change the
 // game nor need an answer before the move.
 bool harmless_while_thinking(const std::string& line) {
-  static const char* const waiting_words[] = {"ping", "post",   "nopost", "time",
-                                              "otim", "option", "hint",   "bk"};
+  // exclude and include given while the engine thinks on its move are
+  // taken once it has moved: they then name moves of the new position.
+  static const char* const waiting_words[] = {"ping",   "post", "nopost", "time",    "otim",
+                                              "option", "hint", "bk",     "exclude", "include"};
   return word_in(line.c_str(), waiting_words) || word_in(line.c_str(), NO_USE_WORDS);
 }
 
@@ -92,7 +101,7 @@ std::string myname_feature() {
 void print_features() {
   std::printf(
       "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
-      "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
+      "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=1 "
       "setscore=0 variants=\"normal,fischerandom\" %s\n",
       myname_feature().c_str());
   for (const EngineOption& option : ENGINE_OPTIONS)
@@ -158,7 +167,62 @@ std::string edited_fen() {
   return fen;
 }
 
+// The moves excluded hold for the position they were given in alone.
+bool exclusions_hold() {
+  return xb.excluded_count > 0 && pos.pos_key == xb.excluded_key &&
+         pos.key_history_len == xb.excluded_length;
+}
+
+void forget_exclusions() { xb.excluded_count = 0; }
+
+// "exclude MOVE", "include MOVE", "exclude all", "include all". A move that
+// is not legal here gets an error line and changes nothing; any change
+// starts the analysis again.
+void change_exclusions(const char* line, bool exclude) {
+  const char* move_text = argument_of(line);
+  if (!exclusions_hold()) xb.excluded_count = 0;
+  xb.excluded_key = pos.pos_key;
+  xb.excluded_length = pos.key_history_len;
+  if (std::strcmp(move_text, "all") == 0) {
+    xb.excluded_count = 0;
+    if (exclude) {
+      Move moves[MOVE_LIST_CAPACITY];
+      int32_t count = 0;
+      generate_moves(moves, count);
+      for (int i = 0; i < count; ++i)
+        if (try_move(moves, i)) xb.excluded[xb.excluded_count++] = moves[i];
+    }
+  } else {
+    Move move = read_san(move_text);
+    if (!move_is_set(move) && !(looks_like_coord(move_text) && std::strlen(move_text) <= 5 &&
+                                find_coord_move(move_text, move))) {
+      std::printf("Error (illegal move): %s\n", line);
+      return;
+    }
+    int at = 0;
+    while (at < xb.excluded_count && !root_move_allowed(&xb.excluded[at], 1, move)) ++at;
+    if (exclude && at == xb.excluded_count) xb.excluded[xb.excluded_count++] = move;
+    if (!exclude && at < xb.excluded_count) xb.excluded[at] = xb.excluded[--xb.excluded_count];
+  }
+  if (xb.analyzing) xb.analysis_fresh = true;
+}
+
+// The legal moves of the position that are not excluded, in xb.allowed:
+// their count, or -1 when nothing is excluded.
+int allowed_root_moves() {
+  if (!exclusions_hold()) return -1;
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t count = 0;
+  generate_moves(moves, count);
+  int allowed = 0;
+  for (int i = 0; i < count; ++i)
+    if (!root_move_allowed(xb.excluded, xb.excluded_count, moves[i]) && try_move(moves, i))
+      xb.allowed[allowed++] = moves[i];
+  return allowed;
+}
+
 void position_changed() {
+  forget_exclusions();
   mark_game_start();
   play.too_long_noted = false;
   if (xb.analyzing) xb.analysis_fresh = true;
@@ -181,8 +245,8 @@ void set_board(const char* fen) {
 // Lines that need a position: refused, with the protocol's error, while the
 // engine holds none.
 bool refused_without_position(const char* line) {
-  static const char* const needing[] = {"go",   "playother", "analyze", "usermove",
-                                        "undo", "remove",    "white",   "black"};
+  static const char* const needing[] = {"go",     "playother", "analyze", "usermove", "undo",
+                                        "remove", "white",     "black",   "exclude",  "include"};
   if (!play.no_position || !word_in(line, needing)) return false;
   std::printf("Error (no position): %s\n", line);
   return true;
@@ -223,6 +287,7 @@ void undo_plies(int plies, const char* command) {
     std::printf("Error (cannot take back): %s\n", command);
     return;
   }
+  forget_exclusions();
   if (xb.analyzing) xb.analysis_fresh = true;
 }
 
@@ -296,7 +361,7 @@ class AnalysisReport : public SearchReport {
  public:
   void thinking(const ThinkingLine& line) override {
     xb.last = line;
-    write_thinking(stdout, line, ThinkingForm::XBOARD_MATES);
+    if (!repeats_shown_line(line)) write_thinking(stdout, line, ThinkingForm::XBOARD_MATES);
   }
   bool stop_requested() override {
     bool stopping = false;
@@ -355,6 +420,14 @@ void answer_hint() {
 
 SearchReport& xboard_report() { return turn_report; }
 
+void xboard_root_limits(SearchLimits& limits) {
+  if (play.protocol < 2) return;
+  const int allowed = allowed_root_moves();
+  if (allowed <= 0) return;
+  limits.root_moves = xb.allowed;
+  limits.root_move_count = allowed;
+}
+
 bool xboard_first(const char* line) {
   if (xb.editing) {
     edit_line(line);
@@ -412,10 +485,13 @@ bool xboard_first(const char* line) {
     xb.chess960 = false;
     play.depth_limit = 0;
     play.move_time = -1;
+    forget_exclusions();
     if (xb.analyzing) xb.analysis_fresh = true;
     return false;  // the console's new game
   } else if (word_is(line, "memory")) {
     set_memory(args);
+  } else if (word_is(line, "exclude") || word_is(line, "include")) {
+    change_exclusions(line, word_is(line, "exclude"));
   } else if (word_is(line, "analyze")) {
     xb.analyzing = true;
     xb.analysis_fresh = true;
@@ -484,6 +560,9 @@ bool xboard_analysis_pass() {
   xb.analysed_length = pos.key_history_len;
   xb.last = ThinkingLine{};
   xb.root_moves = count_legal_moves();
+  // Every move excluded: nothing to analyse until one is included again.
+  const int allowed = allowed_root_moves();
+  if (allowed == 0 && xb.root_moves > 0) return true;
   // The analysis must not end the game: a mate or draw it finds is shown,
   // not announced.
   const int32_t result = pos.game_result;
@@ -492,6 +571,10 @@ bool xboard_analysis_pass() {
   limits.use_clock = false;
   limits.use_book = false;
   limits.stop_at_once = play.protocol >= 2;
+  if (allowed > 0) {
+    limits.root_moves = xb.allowed;
+    limits.root_move_count = allowed;
+  }
   AnalysisReport report;
   engine_choose_move(report, limits);
   pos.game_result = result;

@@ -3,11 +3,16 @@
 #pragma once
 
 #include "search/report.h"
+#include "search/search.h"
 
 // The report of the engine's turn under protocol 2: thinking lines with
 // xboard's mate scores, and a stop test that reads waiting lines, stops at
 // "?" and other commands and keeps them all for after the move.
 SearchReport& xboard_report();
+
+// Under protocol 2, limits the root of a search to the moves not excluded
+// ("exclude", "include") in the current position.
+void xboard_root_limits(SearchLimits& limits);
 
 // Handles a line in xboard mode before the move entry: edit mode's lines,
 // and from protocol 2 on the protocol's own commands. False when the line is
