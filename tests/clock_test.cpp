@@ -414,7 +414,10 @@ TEST_F(ThinkingTest, VariationEndsWhereItIsNoLongerPlayable) {
       {"e2e4 e7e5 g1f3", "e2e4 e7e5 g1f3 "},
       {"g1f3 g8f6 f3g1 f6g8 e7e5 e2e4", "g1f3 g8f6 f3g1 f6g8 "},  // the start again
       {"e2e4 e2e4 e7e5", "e2e4 "},                                // not White's move
-      {"e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 e1e2", "e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 "},
+      // Castling rights and the double step's en-passant cell are in the
+      // keys: the first position to come back is the one after Black's
+      // second king step, and the line ends there.
+      {"e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 e1e2 e8e7 e2e1", "e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 e1e2 e8e7 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pv);
