@@ -132,9 +132,8 @@ TEST(UciAnalysis, SearchmovesLimitTheRootInBothStyles) {
 }
 
 TEST(UciAnalysis, MultiPvRanksTheBestLinesAtEveryDepth) {
-  const ProcessResult r =
-      run_session(uci_session("strong", "setoption name MultiPV value 3\nposition fen " +
-                                            std::string(MATE_OR_QUEEN) + "\ngo depth 8\n"));
+  const ProcessResult r = uci_search("strong", "setoption name MultiPV value 3\nposition fen " +
+                                                   std::string(MATE_OR_QUEEN) + "\ngo depth 8\n");
   // Three lines a depth, in rank order, up to the last depth searched.
   const std::vector<std::string> infos = lines_starting(r.out, "info depth");
   ASSERT_GE(infos.size(), 9u) << r.out;
