@@ -132,7 +132,8 @@ TEST(EngineOptions, XboardRefusesBadValuesAndUnknownNames) {
                 r.out.substr(r.out.find("feature ping=1"),
                              r.out.find("feature option") - r.out.find("feature ping=1")) +
                 "feature option=\"Style -combo classic /// *strong\"\n"
-                "feature option=\"EvalFile -file embedded\"\nfeature done=1\n");
+                "feature option=\"EvalFile -file embedded\"\n"
+                "feature option=\"Move Overhead -spin 10 0 5000\"\nfeature done=1\n");
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ const std::string FEATURES =
     "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm 1.5\"\n"
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature option=\"EvalFile -file embedded\"\n"
+    "feature option=\"Move Overhead -spin 10 0 5000\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
 const std::string XBOARD_HEAD = BANNER + PROMPT + "\n";
@@ -431,6 +432,8 @@ const std::string UCI_IDENTITY =
     "option name Clear Hash type button\n"
     "option name Style type combo default classic var classic var strong\n"
     "option name EvalFile type string default embedded\n"
+    "option name Ponder type check default false\n"
+    "option name Move Overhead type spin default 10 min 0 max 5000\n"
     "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
@@ -502,7 +505,9 @@ TEST(Uci, PositionsAndSearches) {
     if (!c.best.empty()) {
       EXPECT_EQ(best[0], c.best) << r.out;
     } else {
-      EXPECT_TRUE(std::regex_match(best[0], std::regex("bestmove [a-h][1-8][a-h][1-8][qrbn]?")))
+      EXPECT_TRUE(std::regex_match(
+          best[0],
+          std::regex("bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?")))
           << best[0];
     }
     if (!c.contains.empty()) {

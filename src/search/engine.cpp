@@ -39,3 +39,5 @@ void engine_set_style(SearchStyle style) {
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits) {
   return choose_move(report, limits);
 }
+
+void engine_ponderhit(const SearchLimits& limits) { ponderhit(limits); }

@@ -96,6 +96,7 @@ struct SearchLimits {
   // each run to their first look (protocol 2 and UCI; the console and
   // protocol 1 keep their thinking lines).
   bool stop_at_once = false;
+  int overhead = 0;  // centiseconds kept back from the engine's clock (ClockState::overhead)
 };
 
 // The engine's move for the current position: a book move, or the best move
@@ -103,6 +104,11 @@ struct SearchLimits {
 // says why). Thinking lines, the book move and the best move go to report,
 // which may also stop the search.
 Move choose_move(SearchReport& report, const SearchLimits& limits = SearchLimits{});
+
+// Turns the running search, begun without the clock as a ponder search,
+// into the search of the move under limits: its clock starts now, and the
+// tree searched so far is kept. Called from the report's stop test.
+void ponderhit(const SearchLimits& limits);
 
 // Iterative deepening without the book and without the final update of the
 // time reserve: budget, clear the tables, iterations 1..last_iteration.

@@ -68,6 +68,10 @@ TimeLimits time_limits(const TimeInputs& in) {
 }
 
 TimeLimits current_time_limits(bool xboard_clocks) {
+  return time_limits_at(xboard_clocks, pos.key_history_len);
+}
+
+TimeLimits time_limits_at(bool xboard_clocks, int32_t history_len) {
   // A clock given by a front end other than xboard comes with the moves to
   // go (UCI); every game move left one key in the history, half of them ours.
   TimeInputs in{};
@@ -75,9 +79,9 @@ TimeLimits current_time_limits(bool xboard_clocks) {
   in.moves_to_go = clocks.clock_known && !xboard_clocks;
   in.period_centis = period_centis();
   in.increment = clocks.tc_increment;
-  in.engine_clock = clocks.engine_clock;
+  in.engine_clock = clock_left();
   in.clock_known = clocks.clock_known;
-  in.moves_played = pos.key_history_len / 2;
+  in.moves_played = history_len / 2;
   return time_limits(in);
 }
 

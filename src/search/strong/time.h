@@ -34,4 +34,7 @@ TimeLimits time_limits(const TimeInputs& in);
 // tells that the clocks come from xboard, whose moves per period stay set.
 TimeLimits current_time_limits(bool xboard_clocks);
 
+// The same for a game whose key history holds history_len keys.
+TimeLimits time_limits_at(bool xboard_clocks, int32_t history_len);
+
 }  // namespace strong
