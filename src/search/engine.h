@@ -27,6 +27,10 @@ bool engine_resize(int32_t megabytes);
 // not in use is freed (or, for the classic one, allocated when it is not).
 void engine_set_style(SearchStyle style);
 
+// Permille of the table of the style in use that holds entries of the
+// search under way (or the last), as UCI's hashfull gives it.
+int engine_hashfull();
+
 // The engine's move under the limits (see choose_move).
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits = SearchLimits{});
 

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "hash/tt.h"
 #include "search/search.h"
 
 namespace strong {
@@ -23,6 +24,7 @@ constexpr uint8_t GENERATION_STEP = 4;  // the generation lives above the bound'
 constexpr int64_t DEFAULT_MEGABYTES = 8;
 constexpr uint64_t MAX_BUCKETS = uint64_t{1} << 31;  // the index is the key's low 32 bits
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
+constexpr uint64_t HASHFULL_SAMPLE = 1000;  // entries looked at for the fill
 
 inline uint8_t generation_of(const TableEntry& e) { return e.bound & ~BOUND_MASK; }
 
@@ -47,6 +49,9 @@ Table::~Table() { free_memory(); }
 // memory is freed and the table is empty; on failure nothing changed.
 bool Table::allocate(uint64_t buckets) {
   const size_t bytes = buckets * sizeof(Bucket);
+  // Overcommitted memory would end the process at the first clear instead.
+  const uint64_t physical = physical_memory_bytes();
+  if (physical != 0 && bytes > physical) return false;
   void* base = nullptr;
   size_t size = 0;
   bool mapped = false;
@@ -173,6 +178,18 @@ void Table::store(const HashKey& key, int ply, int depth, int score, int bound, 
   slot->depth = static_cast<uint8_t>(depth < 0 ? 0 : depth);
   slot->bound = static_cast<uint8_t>(generation_ | (bound & BOUND_MASK));
   slot->move = kept;
+}
+
+int Table::hashfull() const {
+  if (buckets_ == nullptr) return 0;
+  const uint64_t sampled = bucket_count() < HASHFULL_SAMPLE / BUCKET_ENTRIES
+                               ? bucket_count()
+                               : HASHFULL_SAMPLE / BUCKET_ENTRIES;
+  int used = 0;
+  for (uint64_t b = 0; b < sampled; ++b)
+    for (const TableEntry& e : buckets_[b].entry)
+      if ((e.bound & BOUND_MASK) != BOUND_NONE && generation_of(e) == generation_) ++used;
+  return static_cast<int>(used * 1000 / (sampled * BUCKET_ENTRIES));
 }
 
 }  // namespace strong
