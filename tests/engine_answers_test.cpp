@@ -51,8 +51,11 @@ void start_xboard(Engine& engine) {
   ASSERT_TRUE(engine.read_until([](const std::string& l) { return l == "feature done=1"; }, line));
 }
 
-// The move of a "bestmove M" or "move M" line.
-std::string move_of(const std::string& line) { return line.substr(line.find(' ') + 1); }
+// The move of a "bestmove M [ponder P]" or "move M" line.
+std::string move_of(const std::string& line) {
+  const size_t start = line.find(' ') + 1;
+  return line.substr(start, line.find(' ', start) - start);
+}
 
 ProcessResult run_session(const std::string& input) {
   const std::string dir = make_temp_dir();

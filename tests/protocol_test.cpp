@@ -38,6 +38,7 @@ const std::string FEATURES =
     "feature option=\"EvalFile -file embedded\"\n"
     "feature option=\"UCI_LimitStrength -check 0\"\n"
     "feature option=\"UCI_Elo -spin 1500 1000 2135\"\n"
+    "feature option=\"Move Overhead -spin 10 0 5000\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
 const std::string XBOARD_HEAD = BANNER + PROMPT + "\n";
@@ -463,6 +464,8 @@ const std::string UCI_IDENTITY =
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1500 min 1000 max 2135\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
+    "option name Ponder type check default false\n"
+    "option name Move Overhead type spin default 10 min 0 max 5000\n"
     "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
@@ -534,7 +537,9 @@ TEST(Uci, PositionsAndSearches) {
     if (!c.best.empty()) {
       EXPECT_EQ(best[0], c.best) << r.out;
     } else {
-      EXPECT_TRUE(std::regex_match(best[0], std::regex("bestmove [a-h][1-8][a-h][1-8][qrbn]?")))
+      EXPECT_TRUE(std::regex_match(
+          best[0],
+          std::regex("bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?")))
           << best[0];
     }
     if (!c.contains.empty()) {

@@ -94,10 +94,12 @@ TEST(StrengthLimit, SearchesShallowerAndPlaysLegalMovesInEitherStyle) {
     EXPECT_EQ(deepest(out, true), c.depth) << out;
     const std::vector<std::string> best = lines_starting(out, "bestmove ");
     ASSERT_EQ(best.size(), 1u) << out;
-    // The move is legal: the position takes it.
+    // The move, and the reply named after it, are legal: the position takes them.
+    std::string moves = best[0].substr(9);
+    const size_t ponder = moves.find(" ponder ");
+    if (ponder != std::string::npos) moves.replace(ponder, 8, " ");
     const std::string check =
-        talk(engine, "position fen " + MIDDLEGAME + " moves " + best[0].substr(9) + "\nisready\n",
-             "readyok");
+        talk(engine, "position fen " + MIDDLEGAME + " moves " + moves + "\nisready\n", "readyok");
     EXPECT_EQ(check, "readyok\n") << best[0];
     EXPECT_EQ(engine.quit(), 0);
   }

@@ -157,13 +157,16 @@ class Match:
         self.games_path = os.path.join(args.out, "games.pgn")
         self.log_dir = os.path.join(args.out, "logs")
         os.makedirs(self.log_dir, exist_ok=True)
-        self.commands = [self.snapshot(args.engine1, "engine1"), self.snapshot(args.engine2, "engine2")]
+        # --ponder-only N: xboard tells both engines "hard"; the other one reads "easy" instead.
+        deaf = {1: "engine2", 2: "engine1"}.get(args.ponder_only)
+        self.commands = [self.snapshot(args.engine1, "engine1", deaf == "engine1"),
+                         self.snapshot(args.engine2, "engine2", deaf == "engine2")]
         self.names = [args.name1, args.name2]
         self.protocols = [args.protocol1, args.protocol2]
         self.openings = args.openings
         self.opening_count = count_openings(args.openings) if args.openings else 0
 
-    def snapshot(self, command, label):
+    def snapshot(self, command, label, no_ponder=False):
         """The engine's command, its program copied into OUT/label with the book."""
         words = shlex.split(command)
         program = words[0]
@@ -179,8 +182,12 @@ class Match:
         # xboard interrupts engines with SIGINT; every engine runs with it ignored.
         wrapper = os.path.join(directory, "run.sh")
         with open(wrapper, "w") as f:
-            f.write("#!/bin/sh\ntrap '' INT\ncd %s\nexec %s\n" %
-                    (shlex.quote(directory), " ".join(shlex.quote(w) for w in words)))
+            line = " ".join(shlex.quote(w) for w in words)
+            if no_ponder:
+                f.write("#!/bin/sh\ntrap '' INT\ncd %s\nsed -u 's/^hard$/easy/' | exec %s\n" %
+                        (shlex.quote(directory), line))
+            else:
+                f.write("#!/bin/sh\ntrap '' INT\ncd %s\nexec %s\n" % (shlex.quote(directory), line))
         os.chmod(wrapper, 0o755)
         return wrapper, directory
 
@@ -211,7 +218,7 @@ class Match:
                "-debug", "-nameOfDebugFile", log] + self.time_opts
         # xboard lets engines ponder unless told otherwise; a match against an
         # engine that cannot would hand the other free time and a second core.
-        cmd += ["-ponder"] if self.args.ponder else ["-xponder"]
+        cmd += ["-ponder"] if self.args.ponder or self.args.ponder_only else ["-xponder"]
         # A protocol-1 engine named as such spares xboard's wait for features.
         for flag, engine in (("-firstProtocolVersion", white), ("-secondProtocolVersion", black)):
             if self.protocols[engine]:
@@ -380,6 +387,8 @@ def main():
     p.add_argument("--frc-seed", type=int, default=1, help="seed of the Chess960 start draws")
     p.add_argument("--ponder", action="store_true",
                    help="let the engines think on the opponent's time (off by default)")
+    p.add_argument("--ponder-only", type=int, choices=(1, 2),
+                   help="let only engine 1 (or 2) ponder: the other reads xboard's hard as easy")
     p.add_argument("--out", required=True, help="directory for the games and logs")
     args = p.parse_args()
     if args.concurrency < 1 or args.concurrency > 6:

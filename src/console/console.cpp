@@ -179,6 +179,8 @@ void loop_pass() {
   } else if (play.engine_side == pos.to_move && !play.manual_mode && !play.no_position) {
     engine_turn();
   }
+  while (xboard_ponder_pass()) {
+  }
   if (!play.xboard_on) {
     if (console.diagram_on && std::strcmp(line, "help") != 0) show_diagram();
     if (console.command_depth == 0) std::printf("Grelm> ");

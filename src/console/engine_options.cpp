@@ -124,6 +124,28 @@ bool set_elo(const std::string& text, std::string& why) {
   return true;
 }
 
+std::string ponder_now() { return play.ponder_allowed ? "true" : "false"; }
+bool set_ponder(const std::string& text, std::string& why) {
+  if (text != "true" && text != "false") {
+    why = "Ponder must be true or false";
+    return false;
+  }
+  play.ponder_allowed = text == "true";
+  return true;
+}
+
+constexpr int64_t MAX_OVERHEAD_MS = 5000;
+std::string overhead_now() { return std::to_string(play.move_overhead_ms); }
+bool set_overhead(const std::string& text, std::string& why) {
+  int64_t ms = 0;
+  if (!whole_number(text, ms) || ms < 0 || ms > MAX_OVERHEAD_MS) {
+    why = "Move Overhead must be 0 to " + std::to_string(MAX_OVERHEAD_MS);
+    return false;
+  }
+  play.move_overhead_ms = static_cast<int32_t>(ms);
+  return true;
+}
+
 }  // namespace
 
 const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
@@ -217,6 +239,26 @@ const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
      "root lines shown, best first (the strong style)",
      multi_pv_now,
      set_multi_pv},
+    {"Ponder",
+     OptionKind::CHECK,
+     "false",
+     0,
+     0,
+     {},
+     false,
+     "the front end may ask for ponder searches",
+     ponder_now,
+     set_ponder},
+    {"Move Overhead",
+     OptionKind::SPIN,
+     "10",
+     0,
+     MAX_OVERHEAD_MS,
+     {},
+     true,
+     "milliseconds kept back from the clock for delays",
+     overhead_now,
+     set_overhead},
 };
 
 bool whole_number(const std::string& text, int64_t& value) {

@@ -45,6 +45,12 @@ struct PlayState {
   // MultiPV: root lines a UCI search shows (the strong style; the classic
   // one shows one). Set through the options table.
   int32_t multi_pv = 1;
+  // UCI's Ponder: the GUI may send "go ponder" (a ponder search is
+  // asked for by "go ponder" alone, so this changes nothing else).
+  bool ponder_allowed = false;
+  // Move Overhead: milliseconds kept back from the clock under UCI and
+  // protocol 2 for the front end's and the system's delays.
+  int32_t move_overhead_ms = 10;
 };
 
 extern PlayState play;
@@ -112,6 +118,18 @@ void begin_move_choice();
 
 // The limits of the engine's move from the play state (sd, st, xboard).
 SearchLimits play_limits();
+
+// Move Overhead in centiseconds, a part of one counting as a whole one.
+int overhead_centis();
+
+// The legal move of the current position that reply names (it may come from
+// a search of another position), or NULL_MOVE. After is played first when
+// set, and taken back afterwards: the reply is then checked after it.
+Move legal_reply(const Move& after, const Move& reply);
+
+// The end of the engine's turn once its search gave move: the game's result
+// when it has ended, else the move played and announced.
+void finish_engine_turn(const Move& move);
 
 // True, with the game's end announced once, when the game can take no more
 // moves: the key history holds GAME_MOVE_LIMIT moves.

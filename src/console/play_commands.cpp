@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "console/book_use.h"
@@ -127,7 +128,27 @@ SearchLimits play_limits() {
   limits.xboard_clocks = play.xboard_on;
   limits.stop_at_once = play.xboard_on && play.protocol >= 2;
   if (play.xboard_on) xboard_root_limits(limits);
+  if (play.xboard_on && play.protocol >= 2) limits.overhead = overhead_centis();
   return limits;
+}
+
+int overhead_centis() { return (play.move_overhead_ms + 9) / 10; }
+
+Move legal_reply(const Move& after, const Move& reply) {
+  if (!move_is_set(reply)) return NULL_MOVE;
+  char text[8];
+  coord_text(reply, text);
+  Move found = NULL_MOVE;
+  if (!move_is_set(after)) {
+    if (!find_coord_move(text, found)) return NULL_MOVE;
+    return found;
+  }
+  if (pos.key_history_len >= HISTORY_CAPACITY - 2) return NULL_MOVE;
+  Move played[1] = {after};
+  const Undo undo = make_move(played, 0);
+  const bool ok = leaves_king_safe(played, 0) && find_coord_move(text, found);
+  unmake_move(played, 0, undo);
+  return ok ? found : NULL_MOVE;
 }
 
 bool game_too_long() {
@@ -166,7 +187,11 @@ void engine_turn() {
   SearchReport& report = play.xboard_on && play.protocol >= 2 ? xboard_report() : console_report;
   const Move move = engine_choose_move(report, play_limits());
   play.cpu_end = cpu_now();
+  finish_engine_turn(move);
+}
 
+void finish_engine_turn(const Move& move) {
+  const bool modern = play.xboard_on && play.protocol >= 2;
   // game_result is left as the search set it, so a result stays announced
   // until a new game, a result command or a restored game clears it.
   if (const char* over = game_over_line()) {

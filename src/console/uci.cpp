@@ -28,6 +28,7 @@
 #include "hash/tt.h"
 #include "search/clock.h"
 #include "search/engine.h"
+#include "search/ordering.h"
 #include "search/search.h"
 
 namespace {
@@ -157,9 +158,15 @@ void set_position(const std::vector<std::string>& words) {
 
 class UciReport : public SearchReport {
  public:
-  explicit UciReport(bool pondering) : pondering_(pondering) {}
+  explicit UciReport(bool pondering, const SearchLimits& hit_limits = SearchLimits{})
+      : pondering_(pondering), hit_limits_(hit_limits) {}
 
   void thinking(const ThinkingLine& line) override {
+    // The best variation's first two moves, for the ponder move of bestmove.
+    if (line.multipv <= 1) {
+      pv_first_ = line.pv_count > 0 ? line.pv[0] : NULL_MOVE;
+      pv_second_ = line.pv_count > 1 ? line.pv[1] : NULL_MOVE;
+    }
     if (!line.iteration_done && line.depth < DEEP_SHOWN_ITERATION) return;
     // A root drawn by repetition has no variation: nothing to show.
     if (line.pv_count == 0) return;
@@ -219,9 +226,10 @@ class UciReport : public SearchReport {
         return AheadDecision{false, false};
       }
       if (first == "stop") return AheadDecision{false, true};
-      // Grelm does not ponder: a ponder search is an infinite one, and
-      // ponderhit ends only the wait after it.
+      // The ponder search goes on as the search of the move; one that has
+      // already ended is answered at once.
       if (first == "ponderhit") {
+        if (pondering_ && !ponderhit_ && searching_) engine_ponderhit(hit_limits_);
         ponderhit_ = true;
         return AheadDecision{false, false};
       }
@@ -239,13 +247,25 @@ class UciReport : public SearchReport {
       stop_requested();
     }
   }
+  void set_searching(bool on) { searching_ = on; }
+  // A ponder search that ponderhit made the search of the move.
+  bool hit() const { return pondering_ && ponderhit_; }
+  // The move after best in the last variation that began with it, when it is
+  // legal there.
+  Move ponder_move(const Move& best) const {
+    if (!move_is_set(best) || !moves_match(best, pv_first_)) return NULL_MOVE;
+    return legal_reply(best, pv_second_);
+  }
 
  private:
   bool pondering_;
-  std::string last_line_;                          // the last info line with a pv
+  SearchLimits hit_limits_;  // the search ponderhit turns the ponder search into
+  std::string last_line_;    // the last info line with a pv
   int64_t currmove_shown_ = -CURRMOVE_GAP_MILLIS;  // when the last currmove line was shown
   bool stopped_ = false;
   bool ponderhit_ = false;
+  bool searching_ = false;  // a search is under way (not the wait after it)
+  Move pv_first_ = NULL_MOVE, pv_second_ = NULL_MOVE;
 };
 
 // Reads the number after a go keyword into [low, high]; false for anything
@@ -377,15 +397,22 @@ void go(const std::vector<std::string>& words) {
   if (request.mate > 0 && (depth <= 0 || depth > 2 * request.mate)) depth = 2 * request.mate;
   if (depth > 0) limits.depth = depth > MAX_SEARCH_PLY ? MAX_SEARCH_PLY : static_cast<int>(depth);
   uci.node_limit = request.nodes > 0 ? request.nodes : 0;
-  limits.use_clock = timed && !infinite;
-  if (!limits.use_clock) limits.use_book = !infinite && depth == 0 && request.nodes == 0;
-  if (request.at_once) {
-    // One iteration, and the clock of a move with no time at all.
-    limits.depth = 1;
-    limits.use_clock = true;
-    limits.budget = 0;
-    limits.use_book = !infinite;
-  }
+  limits.overhead = overhead_centis();
+  // What the search becomes at ponderhit: the same go without ponder.
+  SearchLimits hit_limits = limits;
+  const auto finish_limits = [&](SearchLimits& l, bool endless) {
+    l.use_clock = timed && !endless;
+    if (!l.use_clock) l.use_book = !endless && depth == 0 && request.nodes == 0;
+    if (request.at_once) {
+      // One iteration, and the clock of a move with no time at all.
+      l.depth = 1;
+      l.use_clock = true;
+      l.budget = 0;
+      l.use_book = !endless;
+    }
+  };
+  finish_limits(limits, infinite);
+  finish_limits(hit_limits, request.infinite);
 
   // searchmoves: the legal moves named; the others are said and left out.
   std::vector<Move> root_moves;
@@ -404,16 +431,20 @@ void go(const std::vector<std::string>& words) {
   limits.root_moves = root_moves.data();
   limits.root_move_count = static_cast<int>(root_moves.size());
   limits.multi_pv = play.multi_pv;
+  hit_limits.root_moves = limits.root_moves;
+  hit_limits.root_move_count = limits.root_move_count;
+  hit_limits.multi_pv = limits.multi_pv;
   if (play.multi_pv > 1 && search_style == SearchStyle::CLASSIC)
     std::printf("info string MultiPV: the classic style shows one line\n");
 
   begin_move_choice();
-  UciReport report(request.ponder);
+  UciReport report(request.ponder, hit_limits);
   Move best = NULL_MOVE;
   if (count_legal_moves() == 0) {
     // Nothing to search: the score of the end, as stockfish gives it.
     std::printf("info depth 0 score %s\n", mover_in_check() ? "mate 0" : "cp 0");
   } else {
+    report.set_searching(true);
     best = engine_choose_move(report, limits);
     // The search gives no move for a position it scores as drawn by
     // repetition or the fifty-move rule; under UCI the front end judges
@@ -421,10 +452,13 @@ void go(const std::vector<std::string>& words) {
     if (!move_is_set(best)) {
       const int32_t quiet = pos.quiet_plies;
       pos.quiet_plies = 0;
-      limits.use_book = false;
-      best = engine_choose_move(report, limits);
+      SearchLimits again = report.hit() ? hit_limits : limits;
+      again.use_book = false;
+      if (report.hit()) begin_move_choice();
+      best = engine_choose_move(report, again);
       pos.quiet_plies = quiet;
     }
+    report.set_searching(false);
     if (!move_is_set(best)) best = first_allowed_move(limits.root_moves, limits.root_move_count);
   }
   if (infinite) report.wait_for_stop();
@@ -432,7 +466,14 @@ void go(const std::vector<std::string>& words) {
   uci.node_limit = 0;
   char text[8] = "0000";
   if (move_is_set(best)) coord_text(best, text);
-  std::printf("bestmove %s\n", text);
+  const Move reply = report.ponder_move(best);
+  if (move_is_set(reply)) {
+    char reply_text[8];
+    coord_text(reply, reply_text);
+    std::printf("bestmove %s ponder %s\n", text, reply_text);
+  } else {
+    std::printf("bestmove %s\n", text);
+  }
 }
 
 void new_game() {

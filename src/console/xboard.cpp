@@ -22,6 +22,7 @@
 #include "grelm_version.h"
 #include "search/clock.h"
 #include "search/engine.h"
+#include "search/ordering.h"
 #include "search/search.h"
 
 namespace {
@@ -48,6 +49,12 @@ struct XboardState {
   HashKey excluded_key{};                 // the position they were given in
   int32_t excluded_length = -1;           // and its key_history_len
   Move allowed[MOVE_LIST_CAPACITY] = {};  // the legal moves not left out, for a search
+  bool hard = false;             // "hard" until "easy": ponder on the opponent's time
+  // The reply the engine's last searched move expects, from its variation:
+  // pondered once, in the position after that move.
+  Move guess = NULL_MOVE;
+  HashKey guess_key{};        // the position the move was chosen in
+  int32_t guess_length = -1;  // and its key_history_len
 };
 
 XboardState xb;
@@ -343,15 +350,37 @@ bool level_well_formed(const char* args) {
   return digits(moves) && base_ok && inc_ok;
 }
 
-// The engine's turn under protocol 2.
+// A line read during the engine's turn: "?" moves now, and any line that
+// cannot wait ends the search; all but "?" are kept for after the move.
+AheadDecision turn_decision(const std::string& line) {
+  if (line == "?") return AheadDecision{false, true};
+  return AheadDecision{true, !harmless_while_thinking(line)};
+}
+
+// The engine's turn under protocol 2. The variation's second move is kept as
+// the guess of the opponent's reply.
 class XboardReport : public PlayReport {
  public:
-  bool stop_requested() override {
-    return read_ahead([](const std::string& line) {
-      if (line == "?") return AheadDecision{false, true};
-      return AheadDecision{true, !harmless_while_thinking(line)};
-    });
+  void thinking(const ThinkingLine& line) override {
+    if (line.multipv <= 1) {
+      pv_first_ = line.pv_count > 0 ? line.pv[0] : NULL_MOVE;
+      pv_second_ = line.pv_count > 1 ? line.pv[1] : NULL_MOVE;
+    }
+    PlayReport::thinking(line);
   }
+  void best_move(const Move& move, int score) override {
+    (void)score;
+    const bool known = move_is_set(move) && moves_match(move, pv_first_);
+    xb.guess = known ? pv_second_ : NULL_MOVE;
+    xb.guess_key = pos.pos_key;
+    xb.guess_length = pos.key_history_len;
+    pv_first_ = NULL_MOVE;
+    pv_second_ = NULL_MOVE;
+  }
+  bool stop_requested() override { return read_ahead(turn_decision); }
+
+ private:
+  Move pv_first_ = NULL_MOVE, pv_second_ = NULL_MOVE;
 };
 
 // Analysis: every iteration shown, "." answered at once, and any other line
@@ -386,6 +415,70 @@ class AnalysisReport : public SearchReport {
 
 XboardReport turn_report;
 
+// The ponder search: the expected reply is on the board and searched without
+// the clock. The reply itself arriving makes the search the engine's timed
+// turn (a hit); ping, time, otim, post, nopost, hint, "." and "?" are taken
+// at once; any other line that changes something ends the search, which the
+// caller then takes back, and waits for the loop.
+class PonderReport : public XboardReport {
+ public:
+  PonderReport(const char* text, const char* shown) : text_(text), shown_(shown) {}
+  bool stop_requested() override {
+    if (stop_) return true;
+    if (read_ahead([this](const std::string& line) { return decide(line); })) stop_ = true;
+    return stop_;
+  }
+  // Waits until the reply or a line that ends the ponder search arrives.
+  void wait_for_decision() {
+    while (!hit_ && !stop_) {
+      wait_for_input();
+      stop_requested();
+    }
+  }
+  void set_searching(bool on) { searching_ = on; }
+  bool hit() const { return hit_; }
+
+ private:
+  AheadDecision decide(const std::string& line) {
+    if (hit_ || stop_) {
+      const AheadDecision d = hit_ ? turn_decision(line) : AheadDecision{true, true};
+      stop_ = stop_ || d.stop;
+      return d;
+    }
+    const char* l = line.c_str();
+    const std::string move = word_is(l, "usermove") ? argument_of(l) : line;
+    if (move == text_ || move == shown_) {
+      hit_ = true;
+      if (searching_) engine_ponderhit(play_limits());
+      return AheadDecision{false, false};
+    }
+    if (word_is(l, "ping")) {
+      std::printf("pong %s\n", argument_of(l));
+    } else if (word_is(l, "time")) {
+      cmd_time(argument_of(l));
+    } else if (word_is(l, "otim")) {
+      cmd_otim(argument_of(l));
+    } else if (word_is(l, "post") || word_is(l, "nopost")) {
+      clocks.show_thinking = word_is(l, "post");
+    } else if (word_is(l, "hint")) {
+      std::printf("Hint: %s\n", shown_.c_str());
+    } else if (line == "?" || line == "." || word_is(l, "hard")) {
+      // Not the engine's move, and no analysis: nothing to do.
+    } else if (of_no_use(l) && !word_is(l, "easy") && !word_is(l, "variant")) {
+      return AheadDecision{true, false};
+    } else {
+      stop_ = true;
+      return AheadDecision{true, true};
+    }
+    return AheadDecision{false, false};
+  }
+
+  std::string text_;   // the reply in coordinates
+  std::string shown_;  // as the engine writes it (a Chess960 castling as O-O)
+  bool searching_ = false;
+  bool hit_ = false;
+  bool stop_ = false;
+};
 constexpr int HINT_DEPTH = 5;  // iterations of the search behind a hint outside the book
 
 // The hint's search: silent, and ended by any line that cannot wait.
@@ -517,6 +610,10 @@ bool xboard_first(const char* line) {
     answer_hint();
   } else if (word_is(line, "bk")) {
     print_book_moves();
+  } else if (word_is(line, "hard")) {
+    xb.hard = true;
+  } else if (word_is(line, "easy")) {
+    xb.hard = false;
   } else if (of_no_use(line)) {
     // Understood, and nothing to do.
   } else if (play.no_position && !names_a_command(line) &&
@@ -546,6 +643,58 @@ bool xboard_fallback(const char* line) {
   } else {
     return false;
   }
+  return true;
+}
+
+bool xboard_ponder_pass() {
+  if (!xb.hard || !play.xboard_on || play.protocol < 2 || xb.analyzing || xb.editing ||
+      play.manual_mode || play.no_position)
+    return false;
+  if (pos.to_move == play.engine_side || pos.game_result != RESULT_NONE || input_ahead())
+    return false;
+  // The guess answers the engine's move just played, from the position the
+  // search had.
+  const int32_t before = xb.guess_length;
+  if (!move_is_set(xb.guess) || before < 0 || pos.key_history_len != before + 1 ||
+      !(pos.key_history[before] == xb.guess_key))
+    return false;
+  const Move reply = legal_reply(NULL_MOVE, xb.guess);
+  xb.guess = NULL_MOVE;
+  if (!move_is_set(reply)) return false;
+  char text[8], shown[8];
+  coord_text(reply, text);
+  front_end_move_text(reply, shown);
+
+  const Position saved = pos;
+  const int32_t saved_count = play.played_count;
+  const bool saved_noted = play.record_full_noted;
+  const auto take_back_reply = [&] {
+    pos = saved;
+    play.played_count = saved_count;
+    play.record_full_noted = saved_noted;
+  };
+  if (!play_game_move(reply)) return false;
+  // Nothing to think about: the reply ends the game, or the book answers it.
+  if (count_legal_moves() == 0 || (play.book_enabled && move_is_set(book_hint()))) {
+    take_back_reply();
+    return false;
+  }
+  // Thinking lines then leave out the reply, which the hint names.
+  if (clocks.show_thinking) std::printf("Hint: %s\n", shown);
+  begin_move_choice();
+  SearchLimits limits = play_limits();
+  limits.use_clock = false;
+  limits.use_book = false;
+  PonderReport report(text, shown);
+  report.set_searching(true);
+  const Move move = engine_choose_move(report, limits);
+  report.set_searching(false);
+  report.wait_for_decision();
+  if (!report.hit()) {
+    take_back_reply();
+    return false;
+  }
+  finish_engine_turn(move);
   return true;
 }
 

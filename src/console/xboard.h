@@ -23,6 +23,13 @@ bool xboard_first(const char* line);
 // (edit, undo and remove in every protocol, protover). False when it stays ignored.
 bool xboard_fallback(const char* line);
 
+// After the engine's move under protocol 2 with "hard": plays the reply its
+// search expects and ponders on it until the opponent moves. True when the
+// reply came and the engine has moved again; false when there was nothing
+// to ponder or the ponder search was ended (the reply taken back, the line
+// that ended it left for the loop).
+bool xboard_ponder_pass();
+
 // Runs the analysis search when analysis is on and the position is new to
 // it; the loop calls this in place of the engine's turn.
 bool xboard_analysis_pass();

@@ -67,6 +67,11 @@ int centis_between(const TimeRecord& later, const TimeRecord& earlier) {
   return clamp_to_int(seconds * 100 + millis / 10);
 }
 
+int32_t clock_left() {
+  if (clocks.overhead <= 0) return clocks.engine_clock;
+  return clamp_to_int(int64_t{clocks.engine_clock} - clocks.overhead);
+}
+
 int period_centis() {
   if (clocks.tc_base_centis > 0) return clocks.tc_base_centis;
   return clamp_to_int(int64_t{clocks.tc_minutes} * CENTIS_PER_MINUTE);
@@ -78,7 +83,7 @@ int budget_time(bool xboard_clocks) {
   const double period =
       clocks.tc_base_centis > 0 ? clocks.tc_base_centis : minutes * CENTIS_PER_MINUTE;
   const double increment = clocks.tc_increment;
-  const double engine = clocks.engine_clock;
+  const double engine = clock_left();
   const double opponent = clocks.opponent_clock;
   const bool xboard = xboard_clocks;
 
@@ -129,7 +134,7 @@ int fixed_time_budget(int centis, int margin) {
 }
 
 int clock_share() {
-  const int64_t left = int64_t{clocks.engine_clock} - CLOCK_MARGIN;
+  const int64_t left = int64_t{clock_left()} - CLOCK_MARGIN;
   if (left <= 0) return 0;
   return clamp_to_int(left / CLOCK_SHARE_DIVISOR);
 }
@@ -148,7 +153,7 @@ bool clock_check() {
   if (elapsed >= clocks.move_budget) {
     if (!(clocks.may_extend && clocks.root_score_drop)) return true;
     clocks.may_extend = false;
-    if (int64_t{clocks.move_budget} * 5 >= int64_t{clocks.engine_clock}) return true;
+    if (int64_t{clocks.move_budget} * 5 >= int64_t{clock_left()}) return true;
     clocks.move_budget = clamp_to_int(int64_t{clocks.move_budget} * 2);
   }
   return false;

@@ -28,6 +28,9 @@ struct ClockState {
   bool show_thinking = false;    // front ends print thinking lines (post, nopost)
   int32_t tc_base_centis = 0;    // base of a period given in seconds (level 40 0:30); 0: tc_minutes
   bool clock_known = false;  // engine_clock came from a front end (time, wtime): budgets are capped
+  // Centiseconds of engine_clock kept back for the front end's own delays
+  // (Move Overhead under UCI and protocol 2); set by choose_move from its limits.
+  int32_t overhead = 0;
 };
 
 extern ClockState clocks;
@@ -38,6 +41,9 @@ TimeRecord rtime();
 // Centiseconds from earlier to later: whole seconds and milliseconds are
 // differenced apart (9.999 s to 10.005 s is 1). Clamped to the int range.
 int centis_between(const TimeRecord& later, const TimeRecord& earlier);
+
+// The engine's clock less the overhead kept back from it.
+int32_t clock_left();
 
 // The base time of a period in centiseconds.
 int period_centis();

@@ -44,3 +44,5 @@ int engine_hashfull() {
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits) {
   return choose_move(report, limits);
 }
+
+void engine_ponderhit(const SearchLimits& limits) { ponderhit(limits); }

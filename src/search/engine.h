@@ -33,3 +33,8 @@ int engine_hashfull();
 
 // The engine's move under the limits (see choose_move).
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits = SearchLimits{});
+
+// From the report's stop test of a ponder search (begun with use_clock off):
+// the search goes on as the engine's move under limits, its clock counting
+// from now, on the tree searched so far.
+void engine_ponderhit(const SearchLimits& limits);

@@ -233,6 +233,7 @@ Move choose_move(SearchReport& report, const SearchLimits& given) {
       return book_move;
     }
   }
+  clocks.overhead = limits.overhead;
   // The strong style keeps its own time and tables; its counts and score are
   // copied where the front ends read those of the last search.
   // The limited strength is the strong style's, whichever style is chosen.
@@ -258,15 +259,36 @@ Move choose_move(SearchReport& report, const SearchLimits& given) {
   search.root_moves = limits.root_moves;
   search.root_move_count = limits.root_move_count;
   const Move best = iterative_deepening(report);
+  // A ponder search that became timed spent the clock as well.
+  const bool timed = search.clock_in_play;
   search.root_moves = nullptr;
   search.root_move_count = 0;
   search.stop_at_once = false;
   search.last_iteration = MAX_ITERATION;
   search.clock_in_play = true;
   search.fixed_budget = -1;
-  if (limits.use_clock) update_reserve();
+  if (timed) update_reserve();
   report.best_move(best, search.root_score);
   return best;
+}
+
+void ponderhit(const SearchLimits& limits) {
+  clocks.search_start = rtime();
+  clocks.overhead = limits.overhead;
+  if (search_style == SearchStyle::STRONG) {
+    strong_ponderhit(limits);
+    return;
+  }
+  search.last_iteration = limits.depth < 1               ? 1
+                          : limits.depth > MAX_ITERATION ? MAX_ITERATION
+                                                         : limits.depth;
+  search.clock_in_play = limits.use_clock;
+  search.fixed_budget = limits.budget;
+  search.xboard_clocks = limits.xboard_clocks;
+  // The budget as iterative_deepening plans it, counted from now.
+  clocks.may_extend = limits.budget < 0;
+  clocks.move_budget =
+      cap_budget(limits.budget >= 0 ? limits.budget : budget_time(limits.xboard_clocks));
 }
 
 Move search_fixed_iterations(int last_iteration, SearchReport& report) {

@@ -108,6 +108,7 @@ struct SearchLimits {
   // Root lines searched and shown, best first (the strong style; the
   // classic one shows one).
   int multi_pv = 1;
+  int overhead = 0;  // centiseconds kept back from the engine's clock (ClockState::overhead)
 };
 
 // Whether the root move m is among the count moves of list (all moves are
@@ -124,6 +125,11 @@ inline bool root_move_allowed(const Move* list, int count, const Move& m) {
 // says why). Thinking lines, the book move and the best move go to report,
 // which may also stop the search.
 Move choose_move(SearchReport& report, const SearchLimits& limits = SearchLimits{});
+
+// Turns the running search, begun without the clock as a ponder search,
+// into the search of the move under limits: its clock starts now, and the
+// tree searched so far is kept. Called from the report's stop test.
+void ponderhit(const SearchLimits& limits);
 
 // Iterative deepening without the book and without the final update of the
 // time reserve: budget, clear the tables, iterations 1..last_iteration.

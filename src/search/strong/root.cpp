@@ -81,9 +81,9 @@ void new_search_tables(Searcher& s) {
 }
 
 // The search proper, for depths 1..max_depth and the best lines_wanted
-// root lines; s.report, s.timed, s.limits and the root moves are set.
+// root lines; s.report, s.timed, s.limits and the root moves are set (the
+// clock may come into play during it, at ponderhit).
 Move iterate(Searcher& s, int max_depth, int lines_wanted) {
-  const bool timed = s.timed;
   s.stop = false;
   s.check_countdown = CLOCK_INTERVAL;
   s.nodes = 0;
@@ -92,6 +92,7 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted) {
   s.completed_depth = 0;
   s.line_count = 0;
   s.start = clocks.search_start;
+  s.root_history_len = pos.key_history_len;
   std::fill(std::begin(s.eval_cache), std::end(s.eval_cache), EMPTY_EVAL_SLOT);
   s.table->new_search();
   new_search_tables(s);
@@ -198,7 +199,8 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted) {
     std::copy(s.depth_lines, s.depth_lines + found, s.lines);
     s.line_count = found;
 
-    if (!timed) continue;
+    // Read at every iteration: a ponder search becomes timed at ponderhit.
+    if (!s.timed) continue;
     if (allowed == 1) break;
     // A mate found is not bettered by searching deeper.
     if ((score >= MATE_FOUND_SCORE || score <= -MATE_FOUND_SCORE) &&
@@ -269,6 +271,7 @@ void Searcher::clear() {
   qnodes = 0;
   root_score = 0;
   completed_depth = 0;
+  root_history_len = 0;
 }
 
 Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) {
@@ -321,6 +324,16 @@ Move strong_search_fixed_depth(int depth, SearchReport& report) {
 StrongResult strong_result() {
   const strong::Searcher& s = strong::default_searcher_object;
   return StrongResult{s.nodes, s.qnodes, s.root_score, s.completed_depth};
+}
+
+void strong_ponderhit(const SearchLimits& limits) {
+  strong::Searcher& s = strong::default_searcher_object;
+  s.start = clocks.search_start;
+  s.fixed_time = limits.budget >= 0;
+  // The stop test runs deep in the tree: the game's length is the root's.
+  s.limits = limits.budget >= 0 ? strong::TimeLimits{limits.budget, limits.budget}
+                                : strong::time_limits_at(limits.xboard_clocks, s.root_history_len);
+  s.timed = limits.use_clock;
 }
 
 void strong_reset() {

@@ -96,7 +96,8 @@ struct Searcher {
   bool timed = false;              // the clock may stop it
   bool fixed_time = false;         // limits.hard is a fixed time for the move, spent whole
   TimeLimits limits{};             // of the move under way
-  TimeRecord start{};              // when it began
+  TimeRecord start{};              // when it began (or, after ponderhit, became timed)
+  int32_t root_history_len = 0;    // key_history_len at its root
   // ... and its progress.
   bool stop = false;            // it has been stopped; every node unwinds
   int32_t depth = 0;            // depth of the iteration under way

@@ -58,6 +58,10 @@ struct StrongResult {
 };
 StrongResult strong_result();
 
+// ponderhit for the default searcher: its running search becomes the timed
+// search of the move from clocks.search_start on.
+void strong_ponderhit(const SearchLimits& limits);
+
 // Forgets everything the strong style learnt: afterwards a search gives
 // exactly what it gives in a fresh process (the table emptied, its
 // generation reset, history, killers, counter-moves and caches cleared).

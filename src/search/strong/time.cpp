@@ -102,6 +102,10 @@ bool may_start_iteration(int32_t elapsed, const TimeLimits& limits, const Iterat
 }
 
 TimeLimits current_time_limits(bool xboard_clocks) {
+  return time_limits_at(xboard_clocks, pos.key_history_len);
+}
+
+TimeLimits time_limits_at(bool xboard_clocks, int32_t history_len) {
   // A clock given by a front end other than xboard comes with the moves to
   // go (UCI); every game move left one key in the history, half of them ours.
   TimeInputs in{};
@@ -109,10 +113,10 @@ TimeLimits current_time_limits(bool xboard_clocks) {
   in.moves_to_go = clocks.clock_known && !xboard_clocks;
   in.period_centis = period_centis();
   in.increment = clocks.tc_increment;
-  in.engine_clock = clocks.engine_clock;
+  in.engine_clock = clock_left();
   in.clock_known = clocks.clock_known;
-  in.moves_played = pos.key_history_len / 2;
-  // No front end asks for an overhead per move yet: the margin covers it.
+  in.moves_played = history_len / 2;
+  // Move Overhead is already off the clock (clock_left); the margin covers the rest.
   in.overhead = 0;
   return time_limits(in);
 }

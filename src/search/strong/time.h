@@ -50,4 +50,7 @@ bool may_start_iteration(int32_t elapsed, const TimeLimits& limits, const Iterat
 // period stay set.
 TimeLimits current_time_limits(bool xboard_clocks);
 
+// The same for a game whose key history holds history_len keys.
+TimeLimits time_limits_at(bool xboard_clocks, int32_t history_len);
+
 }  // namespace strong
