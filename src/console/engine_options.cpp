@@ -86,6 +86,17 @@ bool set_net(const std::string& text, std::string& why) {
   return false;
 }
 
+std::string threads_now() { return std::to_string(engine_threads()); }
+bool set_threads(const std::string& text, std::string& why) {
+  int64_t n = 0;
+  if (!whole_number(text, n) || n < 1 || n > MAX_SEARCH_THREADS) {
+    why = "Threads must be 1 to " + std::to_string(MAX_SEARCH_THREADS);
+    return false;
+  }
+  engine_set_threads(static_cast<int>(n));
+  return true;
+}
+
 }  // namespace
 
 const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
@@ -149,6 +160,17 @@ const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
      "the strong style's net: a file, embedded or none",
      net_now,
      set_net},
+    // xboard's own cores command sets the threads.
+    {"Threads",
+     OptionKind::SPIN,
+     "1",
+     1,
+     MAX_SEARCH_THREADS,
+     {},
+     false,
+     "threads of the strong style's search",
+     threads_now,
+     set_threads},
 };
 
 bool whole_number(const std::string& text, int64_t& value) {

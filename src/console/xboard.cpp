@@ -85,7 +85,7 @@ bool harmless_while_thinking(const std::string& line) {
 void print_features() {
   std::printf(
       "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
-      "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=0 "
+      "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=1 exclude=0 "
       "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm " GRELM_VERSION "\"\n");
   for (const EngineOption& option : ENGINE_OPTIONS)
     if (option.on_xboard) std::printf("%s\n", xboard_option_line(option).c_str());
@@ -223,6 +223,18 @@ void set_memory(const char* args) {
   if (megabytes < 1) return;
   if (resize_table(megabytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(megabytes))) return;
   std::printf("tellusererror Not enough memory for %ld MB\n", megabytes);
+}
+
+// "cores N": the threads of the strong style's search; more than it uses
+// is its most.
+void set_cores(const char* line, const char* args) {
+  char* end = nullptr;
+  const long cores = std::strtol(args, &end, 10);
+  if (end == args || *end != '\0' || cores < 1) {
+    std::printf("Error (cores needs a number of 1 or more): %s\n", line);
+    return;
+  }
+  engine_set_threads(cores > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<int>(cores));
 }
 
 // "option NAME=VALUE" (a button: "option NAME"). A bad value or an unknown
@@ -403,6 +415,8 @@ bool xboard_first(const char* line) {
     return false;  // the console's new game
   } else if (word_is(line, "memory")) {
     set_memory(args);
+  } else if (word_is(line, "cores")) {
+    set_cores(line, args);
   } else if (word_is(line, "analyze")) {
     xb.analyzing = true;
     xb.analysis_fresh = true;

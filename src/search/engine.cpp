@@ -36,6 +36,10 @@ void engine_set_style(SearchStyle style) {
   if (tt.tt_mask == 0) tt_allocate();
 }
 
+void engine_set_threads(int threads) { strong_set_threads(threads); }
+
+int engine_threads() { return strong_threads(); }
+
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits) {
   return choose_move(report, limits);
 }

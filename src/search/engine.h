@@ -27,5 +27,11 @@ bool engine_resize(int32_t megabytes);
 // not in use is freed (or, for the classic one, allocated when it is not).
 void engine_set_style(SearchStyle style);
 
+// The threads of the strong style's searches, 1 to the style's most (a
+// number beyond the range is taken as the nearest end). The classic style
+// searches on one thread whatever the setting.
+void engine_set_threads(int threads);
+int engine_threads();
+
 // The engine's move under the limits (see choose_move).
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits = SearchLimits{});
