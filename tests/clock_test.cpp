@@ -16,6 +16,7 @@
 #include "board/position.h"
 #include "console/input.h"
 #include "console/play.h"
+#include "fen.h"
 #include "search/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -322,6 +323,8 @@ class ThinkingTest : public ClockTest {
  protected:
   void SetUp() override {
     ClockTest::SetUp();
+    // The line is played out from the initial position as it is reported.
+    ASSERT_TRUE(set_position_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
     search.iteration = 5;
     search.nodes_searched = 12345;
     tables.pv_length[1] = 3;

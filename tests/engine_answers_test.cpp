@@ -384,7 +384,8 @@ TEST(XboardCommands, BadClockValuesAreReportedAndChangeNothing) {
             "Error (st needs seconds above 0): st -5\n"
             "Error (st needs seconds above 0): st abc\n"
             "Error (sd needs a depth of 1 or more): sd 0\n"
-            "Error (sd needs a depth of 1 or more): sd 3x\n");
+            "Error (sd needs a depth of 1 or more): sd 3x\n"
+            "telluser Couldn't open book file grelm.obk; proceeding without book\n");
   EXPECT_EQ(lines_starting(out, "move ").size(), 1u) << out;
 }
 
@@ -432,6 +433,7 @@ TEST(RefusedPosition, XboardHoldsNoPositionUntilTheNextOne) {
             "Error (no position): analyze\n"
             "Error (no position): undo\n"
             "pong 1\n"
+            "telluser Couldn't open book file grelm.obk; proceeding without book\n"
             "move a1a8\n"
             "1-0 {White Mates}\n");
   // The engine to move when the refusal comes: no search of the old board.

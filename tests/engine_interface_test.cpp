@@ -124,15 +124,21 @@ TEST(EngineOptions, XboardRefusesBadValuesAndUnknownNames) {
                   "option Style=strong\nprotover 2\nquit\n",
                   dir);
   const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
-  // Hash is xboard's memory command, not an option of its own.
+  // Hash is xboard's memory command, not an option of its own. The name
+  // follows the style at once and in the features after.
+  std::string features = r.out.substr(r.out.find("feature ping=1"),
+                                      r.out.find("feature option") - r.out.find("feature ping=1"));
+  features.replace(features.find("myname=\"Grelm 1.5\""), 18, "myname=\"Grelm 1.5 strong\"");
   EXPECT_EQ(out,
             "Error (Style must be classic or strong): Style=turbo\n"
             "Error (unknown option): Foo=1\n"
-            "Error (unknown option): Hash=3\n" +
-                r.out.substr(r.out.find("feature ping=1"),
-                             r.out.find("feature option") - r.out.find("feature ping=1")) +
+            "Error (unknown option): Hash=3\n"
+            "feature myname=\"Grelm 1.5 strong\"\n" +
+                features +
                 "feature option=\"Style -combo classic /// *strong\"\n"
-                "feature option=\"EvalFile -file embedded\"\nfeature done=1\n");
+                "feature option=\"EvalFile -file embedded\"\n"
+                "feature option=\"UCI_LimitStrength -check 0\"\n"
+                "feature option=\"UCI_Elo -spin 1500 1000 2800\"\nfeature done=1\n");
 }
 
 }  // namespace

@@ -46,15 +46,15 @@ std::string uci_first_iteration(const std::string& dir, const std::string& eval_
   const std::string out = run_in(dir, "uci\nsetoption name Style value strong\n" + eval_lines +
                                           "position startpos moves e2e4 e7e5\ngo depth 5\nquit\n")
                               .out;
-  const std::vector<std::string> first = lines_with(out, "info depth 1 score ");
+  const std::vector<std::string> first = lines_with(out, "info depth 1 seldepth ");
   if (first.size() != 1) return "no first iteration in: " + out;
-  const size_t time = first[0].find(" time ");
-  const size_t nodes = first[0].find(" nodes ");
+  const size_t score = first[0].find(" score ");
   const size_t nps = first[0].find(" nps ");
   const size_t pv = first[0].find(" pv ");
-  if (time == std::string::npos || nps == std::string::npos || pv == std::string::npos)
-    return "no time or nodes in: " + first[0];
-  return first[0].substr(0, time) + first[0].substr(nodes, nps - nodes) + first[0].substr(pv);
+  if (score == std::string::npos || nps == std::string::npos || pv == std::string::npos)
+    return "no score, nodes or pv in: " + first[0];
+  // The score and the nodes; the rest depends on the time and the table.
+  return "info depth 1" + first[0].substr(score, nps - score) + first[0].substr(pv);
 }
 
 TEST(NetChoice, UciNamesEachFaultAndFallsBack) {

@@ -36,6 +36,8 @@ const std::string FEATURES =
     "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm 1.5\"\n"
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature option=\"EvalFile -file embedded\"\n"
+    "feature option=\"UCI_LimitStrength -check 0\"\n"
+    "feature option=\"UCI_Elo -spin 1500 1000 2800\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
 const std::string XBOARD_HEAD = BANNER + PROMPT + "\n";
@@ -116,6 +118,32 @@ TEST(XboardProtocol2, SetboardThenSearchAndMateScores) {
   const std::vector<std::string> thinking = lines_starting(out, "3 ");
   ASSERT_FALSE(thinking.empty()) << out;
   EXPECT_EQ(thinking.back().rfind("3 100001 ", 0), 0u) << thinking.back();
+}
+
+TEST(XboardProtocol2, AResultIsAnnouncedOncePerPosition) {
+  // The engine, Black after new, is to move in a finished game: it says the
+  // result once, not again at every later line; a position set up anew is a
+  // new game with its own announcement.
+  struct Case {
+    const char* fen;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}"},
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "1-0 {White Mates}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const std::string setboard = std::string("setboard ") + c.fen + "\n";
+    const ProcessResult r =
+        run_session("xboard\nprotover 2\nnew\n" + setboard + "ping 1\nping 2\nnew\nping 3\n" +
+                    setboard + "ping 4\nquit\n");
+    std::string told;
+    for (const std::string& line : lines_starting(r.out, ""))
+      if (line.rfind("pong", 0) == 0 || line == c.result) told += line + "\n";
+    const std::string result = std::string(c.result) + "\n";
+    EXPECT_EQ(told, result + "pong 1\npong 2\npong 3\n" + result + "pong 4\n") << r.out;
+  }
 }
 
 TEST(XboardProtocol2, TakebacksRestoreTheGame) {
@@ -425,12 +453,15 @@ TEST(GameLengthLimit, EndsOnceWithAResultLine) {
 const std::string UCI_IDENTITY =
     "id name Grelm 1.5\n"
     "id author The Grelm developers\n"
-    "option name Hash type spin default 8 min 1 max 4096\n"
+    "option name Hash type spin default 8 min 1 max 33554432\n"
     "option name OwnBook type check default true\n"
     "option name BookFile type string default grelm.obk\n"
     "option name Clear Hash type button\n"
     "option name Style type combo default classic var classic var strong\n"
     "option name EvalFile type string default embedded\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1500 min 1000 max 2800\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Threads type spin default 1 min 1 max 256\n"
     "option name UCI_Chess960 type check default false\n"
     "uciok\n";
@@ -450,7 +481,7 @@ TEST(Uci, IdentityOptionsAndBadInput) {
   EXPECT_GT(refused[0].size(), 30u);
   EXPECT_EQ(r.out, BANNER + PROMPT + "\n" + UCI_IDENTITY +
                        "readyok\n"
-                       "info string Hash must be 1 to 4096\n"
+                       "info string Hash must be 1 to 33554432\n"
                        "info string Unknown option: Nonsense\n"
                        "info string OwnBook must be true or false\n"
                        "info string Style must be classic or strong\n" +
@@ -513,8 +544,9 @@ TEST(Uci, PositionsAndSearches) {
     for (const std::string& line : lines_starting(r.out, "info depth")) {
       if (line == "info depth 0 score cp 0" || line == "info depth 0 score mate 0") continue;
       EXPECT_TRUE(std::regex_match(
-          line, std::regex(R"(info depth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ )"
-                           R"(nps \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)*)")))
+          line, std::regex(R"(info depth \d+ seldepth \d+ multipv 1 score (cp -?\d+|mate -?\d+) )"
+                           R"(nodes \d+ nps \d+ hashfull \d+ tbhits 0 time \d+ )"
+                           R"(pv( [a-h][1-8][a-h][1-8][qrbn]?)+)")))
           << line;
     }
   }

@@ -10,12 +10,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "console/console.h"
 #include "console/play.h"
+
+namespace {
+
+// A front end that speaks UCI or xboard's protocol 2 shows the user what the
+// engine says on its output, not on standard error.
+void tell_user(const std::string& text) {
+  if (play.uci_on)
+    std::printf("info string %s\n", text.c_str());
+  else if (play.xboard_on && play.protocol >= 2)
+    std::printf("telluser %s\n", text.c_str());
+}
+
+}  // namespace
 
 Move book_pick() {
   if (pos.key_history_len > BOOK_MAX_PLY || !play.book_enabled) return NULL_MOVE;
@@ -36,10 +50,14 @@ Move book_pick() {
       // The message names grelm.obk whatever the path: front ends know it so.
       std::fprintf(stderr, "Couldn't open book file grelm.obk!\n");
       std::fprintf(stderr, "Proceeding without book.\n");
+      tell_user(std::string("Couldn't open book file ") + console.book_path +
+                "; proceeding without book");
       break;
     case BookStatus::empty:
       std::fprintf(stderr, "Book file %s holds no book entries; proceeding without book.\n",
                    console.book_path);
+      tell_user(std::string("Book file ") + console.book_path +
+                " holds no book entries; proceeding without book");
       break;
   }
   play.book_enabled = false;

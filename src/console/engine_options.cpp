@@ -13,10 +13,14 @@
 #include "hash/tt.h"
 #include "search/engine.h"
 #include "search/search.h"
+#include "search/strong/strong.h"
 
 namespace {
 
-constexpr int64_t MAX_HASH_MB = 4096;
+// The table may take the machine's memory; what the machine lacks is
+// refused when asked for.
+constexpr int64_t MAX_HASH_MB = 33554432;
+constexpr int64_t MAX_MULTI_PV = 64;
 
 std::string hash_now() { return std::to_string(tt.tt_megabytes == 0 ? 8 : tt.tt_megabytes); }
 bool set_hash(const std::string& text, std::string& why) {
@@ -84,6 +88,40 @@ bool set_net(const std::string& text, std::string& why) {
   net_name = "none";
   why = "The net " + text + " " + nnue::net_status_text(status) + ": " + nnue::NET_FALLBACK_NOTE;
   return false;
+}
+
+std::string multi_pv_now() { return std::to_string(play.multi_pv); }
+bool set_multi_pv(const std::string& text, std::string& why) {
+  int64_t lines = 0;
+  if (!whole_number(text, lines) || lines < 1 || lines > MAX_MULTI_PV) {
+    why = "MultiPV must be 1 to " + std::to_string(MAX_MULTI_PV);
+    return false;
+  }
+  play.multi_pv = static_cast<int32_t>(lines);
+  return true;
+}
+
+std::string limit_now() { return strength_limit.on ? "true" : "false"; }
+// UCI says true or false, xboard 1 or 0.
+bool set_limit(const std::string& text, std::string& why) {
+  if (text != "true" && text != "false" && text != "1" && text != "0") {
+    why = "UCI_LimitStrength must be true or false";
+    return false;
+  }
+  strength_limit.on = text == "true" || text == "1";
+  return true;
+}
+
+std::string elo_now() { return std::to_string(strength_limit.elo); }
+bool set_elo(const std::string& text, std::string& why) {
+  int64_t elo = 0;
+  if (!whole_number(text, elo) || elo < LIMITED_ELO_MIN || elo > LIMITED_ELO_MAX) {
+    why = "UCI_Elo must be " + std::to_string(LIMITED_ELO_MIN) + " to " +
+          std::to_string(LIMITED_ELO_MAX);
+    return false;
+  }
+  strength_limit.elo = static_cast<int32_t>(elo);
+  return true;
 }
 
 std::string threads_now() { return std::to_string(engine_threads()); }
@@ -160,6 +198,36 @@ const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
      "the strong style's net: a file, embedded or none",
      net_now,
      set_net},
+    {"UCI_LimitStrength",
+     OptionKind::CHECK,
+     "false",
+     0,
+     0,
+     {},
+     true,
+     "play at the strength UCI_Elo sets",
+     limit_now,
+     set_limit},
+    {"UCI_Elo",
+     OptionKind::SPIN,
+     "1500",
+     LIMITED_ELO_MIN,
+     LIMITED_ELO_MAX,
+     {},
+     true,
+     "the strength of the limited play, in Elo",
+     elo_now,
+     set_elo},
+    {"MultiPV",
+     OptionKind::SPIN,
+     "1",
+     1,
+     MAX_MULTI_PV,
+     {},
+     false,
+     "root lines shown, best first (the strong style)",
+     multi_pv_now,
+     set_multi_pv},
     // xboard's own cores command sets the threads.
     {"Threads",
      OptionKind::SPIN,

@@ -20,6 +20,7 @@ constexpr int GAME_MOVE_LIMIT = HISTORY_CAPACITY - LOOKAHEAD_RESERVE;
 
 struct PlayState {
   bool xboard_on = false;                        // xboard mode
+  bool uci_on = false;                           // UCI mode
   bool manual_mode = false;                      // force mode: both sides are entered
   int32_t engine_side = BLACK;                   // colour the engine plays
   bool book_enabled = true;                      // consult the opening book
@@ -41,6 +42,9 @@ struct PlayState {
   // UCI and protocol 2: the last position given was refused, so the engine
   // holds none; searches and moves are refused until a position is set.
   bool no_position = false;
+  // MultiPV: root lines a UCI search shows (the strong style; the classic
+  // one shows one). Set through the options table.
+  int32_t multi_pv = 1;
 };
 
 extern PlayState play;

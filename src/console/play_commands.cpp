@@ -27,6 +27,15 @@ namespace {
 
 constexpr double CLOCK_TICKS_PER_SECOND = 1000000.0;
 
+// The position whose result the engine's turn last announced under protocol
+// 2: the front end has it, and every later line must not bring it again.
+struct ToldResult {
+  bool told = false;
+  HashKey key{};
+  int32_t length = 0;
+};
+ToldResult told_result;
+
 // The processor clock in the 32 bits the play state keeps; it wraps.
 int32_t cpu_now() { return static_cast<int32_t>(static_cast<uint32_t>(std::clock())); }
 
@@ -145,6 +154,10 @@ void engine_turn() {
   // A game at the move limit ends once; no search follows.
   if (play.games_unlimited && pos.key_history_len >= GAME_MOVE_LIMIT) forget_irreversible_past();
   if (game_too_long()) return;
+  const bool modern = play.xboard_on && play.protocol >= 2;
+  if (modern && pos.game_result != RESULT_NONE && told_result.told &&
+      told_result.key == pos.pos_key && told_result.length == pos.key_history_len)
+    return;
   begin_move_choice();
   play.cpu_start = cpu_now();
   PlayReport console_report;
@@ -156,6 +169,7 @@ void engine_turn() {
   // until a new game, a result command or a restored game clears it.
   if (const char* over = game_over_line()) {
     std::printf("%s\n", over);
+    if (modern) told_result = ToldResult{true, pos.pos_key, pos.key_history_len};
     return;
   }
   // No move and no result: the position allowed no search at all.

@@ -36,6 +36,8 @@ constexpr int UCI_LINE_CAPACITY = 1 << 16;  // a "position" line of a long game
 constexpr int64_t MILLIS_PER_CENTI = 10;
 constexpr int32_t MOVETIME_MARGIN = 2;   // centiseconds a fixed move time keeps for its overhead
 constexpr int DEEP_SHOWN_ITERATION = 5;  // new best moves within an iteration from this depth on
+constexpr int64_t CURRMOVE_AFTER_MILLIS = 1000;  // the root moves are shown after this
+constexpr int64_t CURRMOVE_GAP_MILLIS = 250;     // and at most this often
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -159,23 +161,44 @@ class UciReport : public SearchReport {
 
   void thinking(const ThinkingLine& line) override {
     if (!line.iteration_done && line.depth < DEEP_SHOWN_ITERATION) return;
+    // A root drawn by repetition has no variation: nothing to show.
+    if (line.pv_count == 0) return;
     const int64_t millis = int64_t{line.centis} * MILLIS_PER_CENTI;
     const uint32_t nodes = static_cast<uint32_t>(line.nodes);
     const int64_t nps = millis > 0 ? int64_t{nodes} * 1000 / millis : 0;
-    std::printf("info depth %d score ", line.depth);
+    char part[160];
+    std::snprintf(part, sizeof part, "info depth %d seldepth %d multipv %d score ", line.depth,
+                  line.seldepth > 0 ? line.seldepth : line.depth, line.multipv);
+    std::string text = part;
     const int mate = mate_in_moves(line.score);
-    if (mate != 0)
-      std::printf("mate %d", mate);
-    else
-      std::printf("cp %d", line.score);
-    std::printf(" time %ld nodes %lu nps %ld pv", static_cast<long>(millis),
-                static_cast<unsigned long>(nodes), static_cast<long>(nps));
-    char text[16];
+    std::snprintf(part, sizeof part, mate != 0 ? "mate %d" : "cp %d",
+                  mate != 0 ? mate : line.score);
+    text += part;
+    std::snprintf(part, sizeof part, " nodes %lu nps %ld hashfull %d tbhits 0 time %ld pv",
+                  static_cast<unsigned long>(nodes), static_cast<long>(nps), engine_hashfull(),
+                  static_cast<long>(millis));
+    text += part;
+    char move[16];
     for (int i = 0; i < line.pv_count; ++i) {
-      coord_text(line.pv[i], text);
-      std::printf(" %s", text);
+      coord_text(line.pv[i], move);
+      text += ' ';
+      text += move;
     }
-    std::printf("\n");
+    // A new best move that stays best to the end of its iteration would
+    // give the same line twice.
+    if (text == last_line_) return;
+    last_line_ = text;
+    std::printf("%s\n", text.c_str());
+  }
+  // The root move under way, once the search has run a second, and then
+  // a few times a second at most.
+  void root_move(const Move& move, int number, int depth) override {
+    const int64_t millis = int64_t{centis_between(rtime(), clocks.search_start)} * MILLIS_PER_CENTI;
+    if (millis < CURRMOVE_AFTER_MILLIS || millis - currmove_shown_ < CURRMOVE_GAP_MILLIS) return;
+    currmove_shown_ = millis;
+    char text[8];
+    coord_text(move, text);
+    std::printf("info depth %d currmove %s currmovenumber %d\n", depth, text, number);
   }
   void book_move(const Move& move) override {
     char text[8];
@@ -219,6 +242,8 @@ class UciReport : public SearchReport {
 
  private:
   bool pondering_;
+  std::string last_line_;                          // the last info line with a pv
+  int64_t currmove_shown_ = -CURRMOVE_GAP_MILLIS;  // when the last currmove line was shown
   bool stopped_ = false;
   bool ponderhit_ = false;
 };
@@ -242,7 +267,18 @@ struct GoRequest {
   int64_t depth = 0, nodes = 0, mate = 0;
   bool infinite = false, ponder = false;
   bool at_once = false;
+  std::vector<std::string> searchmoves;  // the words after "searchmoves"
 };
+
+// The words that end the move list of searchmoves.
+bool is_go_keyword(const std::string& w) {
+  static const char* const keywords[] = {"wtime",     "btime",    "winc",   "binc",
+                                         "movestogo", "depth",    "nodes",  "mate",
+                                         "movetime",  "infinite", "ponder", "searchmoves"};
+  for (const char* k : keywords)
+    if (w == k) return true;
+  return false;
+}
 
 // False, with the message and "bestmove 0000" printed, for a keyword
 // without its number.
@@ -275,6 +311,9 @@ bool read_go(const std::vector<std::string>& words, GoRequest& go) {
     if (w == "mate") target = &go.mate, high = MAX_ITERATION;
     if (w == "infinite") go.infinite = true;
     if (w == "ponder") go.ponder = true;
+    if (w == "searchmoves")
+      while (i + 1 < words.size() && !is_go_keyword(words[i + 1]))
+        go.searchmoves.push_back(words[++i]);
     if (target == nullptr) continue;
     if (i + 1 >= words.size() || !read_go_number(words[i + 1], low, high, *target)) {
       std::printf("info string go: %s needs a number\n", w.c_str());
@@ -348,6 +387,26 @@ void go(const std::vector<std::string>& words) {
     limits.use_book = !infinite;
   }
 
+  // searchmoves: the legal moves named; the others are said and left out.
+  std::vector<Move> root_moves;
+  std::string refused;
+  for (const std::string& w : request.searchmoves) {
+    Move move;
+    if (w.size() <= 5 && find_coord_move(w.c_str(), move))
+      root_moves.push_back(move);
+    else
+      refused += " " + w;
+  }
+  if (!refused.empty())
+    std::printf("info string searchmoves: not legal here, left out:%s\n", refused.c_str());
+  if (!request.searchmoves.empty() && root_moves.empty())
+    std::printf("info string searchmoves: no legal move named, all moves are searched\n");
+  limits.root_moves = root_moves.data();
+  limits.root_move_count = static_cast<int>(root_moves.size());
+  limits.multi_pv = play.multi_pv;
+  if (play.multi_pv > 1 && search_style == SearchStyle::CLASSIC)
+    std::printf("info string MultiPV: the classic style shows one line\n");
+
   begin_move_choice();
   UciReport report(request.ponder);
   Move best = NULL_MOVE;
@@ -366,7 +425,7 @@ void go(const std::vector<std::string>& words) {
       best = engine_choose_move(report, limits);
       pos.quiet_plies = quiet;
     }
-    if (!move_is_set(best)) best = first_legal_move();
+    if (!move_is_set(best)) best = first_allowed_move(limits.root_moves, limits.root_move_count);
   }
   if (infinite) report.wait_for_stop();
   pos.game_result = RESULT_NONE;
@@ -387,6 +446,7 @@ void new_game() {
 
 void run_uci() {
   play.xboard_on = false;
+  play.uci_on = true;
   play.games_unlimited = true;
   console.diagram_on = false;
   // The console's prompt is still open on its line; the GUI reads whole lines.

@@ -82,11 +82,19 @@ bool harmless_while_thinking(const std::string& line) {
   return word_in(line.c_str(), waiting_words) || word_in(line.c_str(), NO_USE_WORDS);
 }
 
+// The name front ends show: the strong style says so, since games of the
+// two styles are games of two players.
+std::string myname_feature() {
+  return std::string("myname=\"Grelm " GRELM_VERSION) +
+         (search_style == SearchStyle::STRONG ? " strong" : "") + "\"";
+}
+
 void print_features() {
   std::printf(
       "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
       "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=1 exclude=0 "
-      "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm " GRELM_VERSION "\"\n");
+      "setscore=0 variants=\"normal,fischerandom\" %s\n",
+      myname_feature().c_str());
   for (const EngineOption& option : ENGINE_OPTIONS)
     if (option.on_xboard) std::printf("%s\n", xboard_option_line(option).c_str());
   std::printf("feature done=1\n");
@@ -248,7 +256,12 @@ void set_option(const char* args) {
     return;
   }
   std::string why;
-  if (option->set(equals == nullptr ? "" : equals + 1, why)) return;
+  const SearchStyle style = search_style;
+  if (option->set(equals == nullptr ? "" : equals + 1, why)) {
+    // Front ends take features at any time; the name follows the style.
+    if (search_style != style) std::printf("feature %s\n", myname_feature().c_str());
+    return;
+  }
   // A file that cannot be used leaves the option at its fallback, which the
   // user is told; any other refusal changes nothing.
   if (option->kind == OptionKind::FILE)

@@ -12,17 +12,17 @@ namespace {
 // so that a probe or store at those times touches valid memory.
 TtEntry tt_stand_in[1];
 
-// Bytes of physical memory, or 0 when the system does not say. A table
-// larger than this could only be had by overcommitting, and would then end
-// the process at some later write instead of now with a clear message.
+}  // namespace
+
+// A table larger than this could only be had by overcommitting, and would
+// then end the process at some later write instead of now with a clear
+// message.
 uint64_t physical_memory_bytes() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_size <= 0) return 0;
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
 }
-
-}  // namespace
 
 TranspositionTable tt{tt_stand_in, 0, 0};
 
@@ -60,6 +60,15 @@ void tt_clear() {
   TtEntry* table = tt.tt_table;
   const uint64_t entries = uint64_t{tt.tt_mask} + 1;
   for (uint64_t i = 0; i < entries; ++i) table[i].depth = 0;
+}
+
+int tt_hashfull() {
+  const uint64_t entries = uint64_t{tt.tt_mask} + 1;
+  const uint64_t sampled = entries < 1000 ? entries : 1000;
+  int used = 0;
+  for (uint64_t i = 0; i < sampled; ++i)
+    if (tt.tt_table[i].depth > 0 && tt.tt_table[i].bound != 0) ++used;
+  return static_cast<int>(used * 1000 / sampled);
 }
 
 void tt_release() {

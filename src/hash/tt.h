@@ -43,6 +43,10 @@ struct TranspositionTable {
 
 extern TranspositionTable tt;
 
+// Bytes of physical memory, or 0 when the system does not say: no table
+// is allocated larger.
+uint64_t physical_memory_bytes();
+
 // Entry count for a setting in megabytes (0 meaning 8): the smallest power of
 // two whose 24-byte entries exceed half the setting. 0 for a negative setting
 // or one whose table would exceed TT_MAX_ENTRIES.
@@ -56,6 +60,10 @@ bool tt_allocate();
 
 // Forgets the depth of every entry; keys, scores, moves and bounds stay.
 void tt_clear();
+
+// Permille of the table's entries in use (a depth kept), from a sample of
+// its first thousand.
+int tt_hashfull();
 
 // Frees the table and puts back the one-entry stand-in; safe to call twice.
 void tt_release();

@@ -46,6 +46,7 @@ int alpha_beta(int alpha, int beta, int depth, bool null_ok) {
   if (repeated_position()) return 0;
 
   const int ply = pos.cur_ply;
+  if (ply > search.sel_ply) search.sel_ply = ply;
   tables.pv_length[ply] = ply;
   if (search_line_full()) return evaluate();
 

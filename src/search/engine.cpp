@@ -8,6 +8,7 @@
 void engine_new_game() {
   tt_clear();
   strong_reset();
+  strong_limited_reset();
 }
 
 void engine_clear() { engine_new_game(); }
@@ -34,6 +35,10 @@ void engine_set_style(SearchStyle style) {
   strong_release();
   // Back from the strong style: the budget goes to the classic table.
   if (tt.tt_mask == 0) tt_allocate();
+}
+
+int engine_hashfull() {
+  return search_style == SearchStyle::CLASSIC ? tt_hashfull() : strong_hashfull();
 }
 
 void engine_set_threads(int threads) { strong_set_threads(threads); }

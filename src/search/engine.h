@@ -27,6 +27,10 @@ bool engine_resize(int32_t megabytes);
 // not in use is freed (or, for the classic one, allocated when it is not).
 void engine_set_style(SearchStyle style);
 
+// Permille of the table of the style in use that holds entries of the
+// search under way (or the last), as UCI's hashfull gives it.
+int engine_hashfull();
+
 // The threads of the strong style's searches, 1 to the style's most (a
 // number beyond the range is taken as the nearest end). The classic style
 // searches on one thread whatever the setting.

@@ -14,6 +14,7 @@ int quiescence(int alpha, int beta, int qdepth) {
     search.out_of_time = true;
     return 0;
   }
+  if (pos.cur_ply > search.sel_ply) search.sel_ply = pos.cur_ply;
   if (qdepth == 0) return evaluate();
 
   const int ply = pos.cur_ply;

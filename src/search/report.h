@@ -16,6 +16,8 @@ struct ThinkingLine {
   const Move* pv;       // the variation, pv[0] first
   int pv_count;         // moves in pv
   bool iteration_done;  // the iteration is complete (else a new best move within it)
+  int seldepth = 0;     // deepest ply from the root the iteration reached
+  int multipv = 1;      // rank of this line among the root lines shown (1: the best)
 };
 
 class SearchReport {
@@ -23,6 +25,13 @@ class SearchReport {
   virtual ~SearchReport() = default;
   // A new best root move within an iteration, or a finished iteration.
   virtual void thinking(const ThinkingLine& line) { (void)line; }
+  // The root move the iteration of that depth now searches, the number-th
+  // of the iteration; a front end shows some of them in a long search.
+  virtual void root_move(const Move& move, int number, int depth) {
+    (void)move;
+    (void)number;
+    (void)depth;
+  }
   // The move came from the opening book; no search followed.
   virtual void book_move(const Move& move) { (void)move; }
   // The search is over; move is NULL_MOVE when the position has none.

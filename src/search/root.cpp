@@ -47,10 +47,15 @@ Move root_search(int alpha, int beta, int depth) {
   int last = -SCORE_INF;
   bool first = true;
   int index = 0;
+  int number = 0;
   while (pick_best(index, scores, count)) {
+    if (search.root_move_count > 0 &&
+        !root_move_allowed(search.root_moves, search.root_move_count, moves[index]))
+      continue;
     const Undo undo = make_move(moves, index);
     const bool legal = leaves_king_safe(moves, index);
     if (legal) {
+      if (search.report != nullptr) search.report->root_move(moves[index], ++number, depth);
       count_node(search.nodes_searched);
       last = -alpha_beta(-beta, -alpha, depth - 1 + in_check, true);
       if (search.out_of_time && first) search.aborted_first_move = true;

@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "hash/repetition.h"
 #include "hash/tt.h"
 #include "search/clock.h"
 #include "search/ordering.h"
@@ -24,15 +25,19 @@ SearchReport no_report;
 // searcher does not write, so it is brought up to date before each stop test.
 class StrongProgress : public SearchReport {
  public:
-  explicit StrongProgress(SearchReport& outer) : outer_(outer) {}
+  StrongProgress(SearchReport& outer, StrongResult (*result)()) : outer_(outer), result_(result) {}
   void thinking(const ThinkingLine& line) override { outer_.thinking(line); }
+  void root_move(const Move& move, int number, int depth) override {
+    outer_.root_move(move, number, depth);
+  }
   bool stop_requested() override {
-    search.nodes_searched = static_cast<int32_t>(strong_result().nodes);
+    search.nodes_searched = static_cast<int32_t>(result_().nodes);
     return outer_.stop_requested();
   }
 
  private:
   SearchReport& outer_;
+  StrongResult (*result_)();  // the searcher's counts
 };
 
 constexpr int CLOCK_FREE_ITERATIONS =
@@ -42,12 +47,36 @@ constexpr int32_t WATCH_NODES = 1 << 10;  // nodes between two runs of the watch
 // than the first iterations or a gap between regular looks take in any
 // ordinary position, and still a fraction of a second for the front end.
 constexpr int32_t WATCH_GAP_CENTIS = 25;
+// Nodes the first iterations may search past an exhausted budget: an
+// ordinary position's end well within them, so that its move does not hang
+// on the speed of the machine.
+constexpr int32_t FREE_ITERATION_NODES = 2048;
 
 bool pv_worth_refilling() {
   const int result = pos.game_result;
   return tables.pv_length[1] <= 2 && search.iteration > 1 &&
          search.root_score >= -MATE_SCORE_LIMIT && search.root_score <= MATE_SCORE_LIMIT &&
          result != RESULT_STALEMATE && result != RESULT_FIFTY_MOVES && result != RESULT_REPETITION;
+}
+
+// How many moves of the line from the current position make a line of play:
+// the row of a node whose child was a repetition keeps moves of an earlier
+// line past it, and those need not even be legal here. The line stops after
+// the move that repeats a position, at the first move that is not legal, and
+// where the key history is full.
+int playable_moves(const Move* line, int count) {
+  if (count <= 0 || pos.key_history_len >= HISTORY_CAPACITY) return 0;
+  char text[8];
+  coord_text(line[0], text);
+  Move move;
+  if (!find_coord_move(text, move)) return 0;
+  Move played[1] = {move};
+  const Undo undo = make_move(played, 0);
+  int n = 0;
+  if (leaves_king_safe(played, 0))
+    n = repeated_position() ? 1 : 1 + playable_moves(line + 1, count - 1);
+  unmake_move(played, 0, undo);
+  return n;
 }
 
 }  // namespace
@@ -61,6 +90,25 @@ Move first_legal_move() {
   for (int i = 0; i < count; ++i)
     if (try_move(moves, i)) return moves[i];
   return NULL_MOVE;
+}
+
+Move first_allowed_move(const Move* list, int count) {
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t n = 0;
+  generate_moves(moves, n);
+  for (int i = 0; i < n; ++i)
+    if (root_move_allowed(list, count, moves[i]) && try_move(moves, i)) return moves[i];
+  return NULL_MOVE;
+}
+
+int count_allowed_moves(const Move* list, int count) {
+  Move moves[MOVE_LIST_CAPACITY];
+  int32_t n = 0;
+  generate_moves(moves, n);
+  int allowed = 0;
+  for (int i = 0; i < n; ++i)
+    if (root_move_allowed(list, count, moves[i]) && try_move(moves, i)) ++allowed;
+  return allowed;
 }
 
 bool search_must_stop() {
@@ -77,6 +125,13 @@ bool search_watch_look() {
   search.watch_countdown = WATCH_NODES;
   if (!search.watch_on) return false;
   const int now = centis_between(rtime(), search.watch_start);
+  // The clock is read at every run: between two regular looks a board full
+  // of pieces can take far longer than a short move's whole time. The first
+  // iterations still have a few nodes of their own, whatever the budget.
+  if (search.clock_in_play &&
+      (search.iteration > CLOCK_FREE_ITERATIONS || search.nodes_searched >= FREE_ITERATION_NODES) &&
+      clock_check())
+    return true;
   if (search.regular_look) {
     search.regular_look = false;
     search.last_look_centis = now;
@@ -92,13 +147,15 @@ void report_thinking(int score, bool iteration_done) {
   int count = tables.pv_length[1] - 1;
   if (count > PLY_CAPACITY - 1) count = PLY_CAPACITY - 1;
   if (count < 0) count = 0;
+  count = playable_moves(&tables.pv_table[1][1], count);
   const ThinkingLine line{search.iteration,
                           score,
                           centis_between(rtime(), clocks.search_start),
                           search.nodes_searched,
                           &tables.pv_table[1][1],
                           count,
-                          iteration_done};
+                          iteration_done,
+                          search.sel_ply > 1 ? search.sel_ply - 1 : 1};
   search.report->thinking(line);
 }
 
@@ -129,6 +186,7 @@ Move iterative_deepening(SearchReport& report) {
       if (static_cast<double>(elapsed) > static_cast<double>(clocks.move_budget) * 2.0 / 3.0) break;
     }
 
+    search.sel_ply = 0;
     const int32_t saved_ep = pos.ep_target;
     const Move r = root_search(-SCORE_INF, SCORE_INF, search.iteration);
     pos.ep_target = saved_ep;
@@ -145,7 +203,8 @@ Move iterative_deepening(SearchReport& report) {
     // position is one where no later iteration would be quicker. The engine
     // still answers, with the first legal move when nothing was ranked.
     if (search.out_of_time && search.iteration <= CLOCK_FREE_ITERATIONS) {
-      if (!move_is_set(best) && search.iteration == 1) best = first_legal_move();
+      if (!move_is_set(best) && search.iteration == 1)
+        best = first_allowed_move(search.root_moves, search.root_move_count);
       break;
     }
     if (search.stop_asked && search.stop_at_once) break;
@@ -155,7 +214,18 @@ Move iterative_deepening(SearchReport& report) {
   return best;
 }
 
-Move choose_move(SearchReport& report, const SearchLimits& limits) {
+Move choose_move(SearchReport& report, const SearchLimits& given) {
+  SearchLimits limits = given;
+  // A list that leaves no legal move allows them all; any other keeps the
+  // book out, since its move may not be on the list.
+  if (limits.root_move_count > 0) {
+    if (count_allowed_moves(limits.root_moves, limits.root_move_count) == 0) {
+      limits.root_moves = nullptr;
+      limits.root_move_count = 0;
+    } else {
+      limits.use_book = false;
+    }
+  }
   if (limits.use_book && limits.book) {
     const Move book_move = limits.book();
     if (move_is_set(book_move)) {
@@ -165,10 +235,13 @@ Move choose_move(SearchReport& report, const SearchLimits& limits) {
   }
   // The strong style keeps its own time and tables; its counts and score are
   // copied where the front ends read those of the last search.
-  if (search_style == SearchStyle::STRONG) {
-    StrongProgress progress(report);
-    const Move best = strong_choose_move(progress, limits);
-    const StrongResult result = strong_result();
+  // The limited strength is the strong style's, whichever style is chosen.
+  if (search_style == SearchStyle::STRONG || strength_limit.on) {
+    const bool limited = strength_limit.on;
+    StrongProgress progress(report, limited ? strong_limited_result : strong_result);
+    const Move best = limited ? strong_limited_choose_move(progress, limits)
+                              : strong_choose_move(progress, limits);
+    const StrongResult result = limited ? strong_limited_result() : strong_result();
     search.nodes_searched = static_cast<int32_t>(result.nodes);
     search.qnodes_searched = static_cast<int32_t>(result.qnodes);
     search.root_score = result.score;
@@ -182,7 +255,11 @@ Move choose_move(SearchReport& report, const SearchLimits& limits) {
   search.fixed_budget = limits.budget;
   search.xboard_clocks = limits.xboard_clocks;
   search.stop_at_once = limits.stop_at_once;
+  search.root_moves = limits.root_moves;
+  search.root_move_count = limits.root_move_count;
   const Move best = iterative_deepening(report);
+  search.root_moves = nullptr;
+  search.root_move_count = 0;
   search.stop_at_once = false;
   search.last_iteration = MAX_ITERATION;
   search.clock_in_play = true;

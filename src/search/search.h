@@ -62,6 +62,10 @@ struct SearchState {
   int32_t watch_countdown = 0;   // nodes until the watch runs again
   bool regular_look = false;     // the regular look has run since the watch last ran
   int32_t last_look_centis = 0;  // time from watch_start to the watch's last sight of one
+  int32_t sel_ply = 0;           // deepest ply the iteration under way has reached
+  // The root moves the running search may play (SearchLimits); none: all.
+  const Move* root_moves = nullptr;
+  int32_t root_move_count = 0;
 };
 
 extern SearchState search;
@@ -97,7 +101,24 @@ struct SearchLimits {
   // each run to their first look (protocol 2 and UCI; the console and
   // protocol 1 keep their thinking lines).
   bool stop_at_once = false;
+  // The root moves the search may choose among (UCI's searchmoves, xboard's
+  // exclude and include); a count of 0, or a list with no legal move of
+  // the position, allows every move. The book is not asked then.
+  const Move* root_moves = nullptr;
+  int root_move_count = 0;
+  // Root lines searched and shown, best first (the strong style; the
+  // classic one shows one).
+  int multi_pv = 1;
 };
+
+// Whether the root move m is among the count moves of list (all moves are
+// when count is 0).
+inline bool root_move_allowed(const Move* list, int count, const Move& m) {
+  if (count == 0) return true;
+  for (int i = 0; i < count; ++i)
+    if (list[i].from == m.from && list[i].to == m.to && list[i].promoted == m.promoted) return true;
+  return false;
+}
 
 // The engine's move for the current position: a book move, or the best move
 // of the last kept iteration, or NULL_MOVE when the game is over (game_result
@@ -117,6 +138,14 @@ Move search_fixed_iterations(int last_iteration, SearchReport& report = silent_r
 // The first legal move in generation order, or NULL_MOVE: the answer of a
 // search stopped before it could rank any move.
 Move first_legal_move();
+
+// The first legal move in generation order of the count moves of list (of
+// any legal move when count is 0), or NULL_MOVE.
+Move first_allowed_move(const Move* list, int count);
+
+// Legal moves of the position among the count moves of list (all legal
+// moves when count is 0).
+int count_allowed_moves(const Move* list, int count);
 
 // True when the running search must stop now: the clock (when in play), or
 // the stop test of whoever started it.

@@ -43,28 +43,40 @@ int64_t helper_nodes(const Searcher& s) {
   return sum;
 }
 
-// A finished iteration goes to the report: the variation from the root.
-void report_iteration(Searcher& s, int depth, int score) {
+// A finished line of an iteration goes to the report, rank 1 the best.
+void report_line(Searcher& s, int depth, const RootLine& line, int rank) {
   if (s.report == nullptr) return;
-  int end = s.pv_length[1];
-  if (end > MAX_PLY) end = MAX_PLY;
-  const ThinkingLine line{depth,
-                          score,
-                          centis_between(rtime(), s.start),
-                          static_cast<int32_t>(s.nodes + helper_nodes(s)),
-                          &s.pv[1][1],
-                          end > 1 ? end - 1 : 0,
-                          true};
-  s.report->thinking(line);
+  ThinkingLine shown{depth,
+                     line.score,
+                     centis_between(rtime(), s.start),
+                     static_cast<int32_t>(s.nodes + helper_nodes(s)),
+                     line.pv,
+                     line.length,
+                     true};
+  shown.seldepth = line.seldepth;
+  shown.multipv = rank;
+  s.report->thinking(shown);
 }
 
-// The first legal move of the position in the order of generation.
-Move first_legal_move() {
-  MoveList list;
-  generate_moves(list.moves, list.count);
-  for (int i = 0; i < list.count; ++i)
-    if (try_move(list.moves, i)) return list.moves[i];
-  return NULL_MOVE;
+// Keeps the root's variation as line k of the iteration.
+void keep_line(Searcher& s, int k, int score) {
+  RootLine& line = s.depth_lines[k];
+  int end = s.pv_length[1];
+  if (end > MAX_PLY) end = MAX_PLY;
+  line.length = end > 1 ? end - 1 : 0;
+  line.move = s.pv[1][1];
+  line.pv[0] = line.move;
+  for (int i = 1; i < line.length; ++i) line.pv[i] = s.pv[1][i + 1];
+  line.score = score;
+  line.seldepth = s.sel_ply > 1 ? s.sel_ply - 1 : 1;
+}
+
+// Puts the first count lines in order of score, best first, and shows them.
+void rank_lines(Searcher& s, int depth, int count) {
+  if (count > 1)
+    std::stable_sort(s.depth_lines, s.depth_lines + count,
+                     [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+  for (int k = 0; k < count; ++k) report_line(s, depth, s.depth_lines[k], k + 1);
 }
 
 // Ages what the last search learnt about quiet moves, and forgets its killers.
@@ -150,12 +162,20 @@ class HelperRun {
       s.helpers.back()->clear();
     }
     halt_.store(false, std::memory_order_relaxed);
-    const Position& root = pos;
+    // The main thread's board changes as soon as it searches: the helpers
+    // copy this snapshot of it.
+    root_ = pos;
+    const Position& root = root_;
     for (int n = 1; n <= count; ++n) {
       Searcher& h = *s.helpers[n - 1];
       h.table = s.table;
       h.helper_number = n;
       h.halt = &halt_;
+      // The moves the root may play, as the main searcher's first line.
+      h.root_moves = s.root_moves;
+      h.root_move_count = s.root_move_count;
+      h.root_filter = s.root_move_count > 0;
+      h.line = 0;
       h.nodes_seen.store(0, std::memory_order_relaxed);
       threads_.emplace_back([&h, &root, max_depth] { help(h, root, max_depth); });
     }
@@ -175,13 +195,15 @@ class HelperRun {
 
  private:
   Searcher& s_;
+  Position root_;
   std::atomic<bool> halt_{false};
   std::vector<std::thread> threads_;
 };
 
-// The search proper, for depths 1..max_depth; s.report, s.timed and
-// s.limits are set. With helpers, on s.threads threads.
-Move iterate(Searcher& s, int max_depth, bool with_helpers) {
+// The search proper, for depths 1..max_depth and the best lines_wanted
+// root lines; s.report, s.timed, s.limits and the root moves are set. With
+// helpers, on s.threads threads.
+Move iterate(Searcher& s, int max_depth, int lines_wanted, bool with_helpers) {
   const bool timed = s.timed;
   s.stop = false;
   s.check_countdown = CLOCK_INTERVAL;
@@ -189,6 +211,7 @@ Move iterate(Searcher& s, int max_depth, bool with_helpers) {
   s.qnodes = 0;
   s.root_score = 0;
   s.completed_depth = 0;
+  s.line_count = 0;
   s.start = clocks.search_start;
   std::fill(std::begin(s.eval_cache), std::end(s.eval_cache), EMPTY_EVAL_SLOT);
   s.table->new_search();
@@ -220,54 +243,76 @@ Move iterate(Searcher& s, int max_depth, bool with_helpers) {
   }
 
   const bool root_in_check = mover_in_check();
+  const int allowed =
+      s.root_move_count > 0 ? count_allowed_moves(s.root_moves, s.root_move_count) : legal;
+  const int wanted = std::clamp(lines_wanted, 1, std::max(allowed, 1));
   // Helpers search on while this searcher decides; they stop when it is done.
   HelperRun helpers(s, with_helpers ? s.threads : 1, max_depth);
   Move best = NULL_MOVE;
   int score = 0;
   for (int depth = 1; depth <= max_depth; ++depth) {
     s.depth = depth;
-    s.iteration_best = NULL_MOVE;
-    int delta = ASPIRATION_WINDOW;
-    int alpha = -SCORE_INF;
-    int beta = SCORE_INF;
-    if (depth >= ASPIRATION_DEPTH && score > -MATE_FOUND_SCORE && score < MATE_FOUND_SCORE) {
-      alpha = score - delta;
-      beta = score + delta;
-    }
+    s.sel_ply = 0;
+    int done = 0;  // lines of this depth found
     int v = 0;
-    for (;;) {
-      v = pvs(s, alpha, beta, depth, false, root_in_check);
-      if (s.stop) break;
-      if (v <= alpha) {
-        beta = (alpha + beta) / 2;
-        alpha = std::max(v - delta, -SCORE_INF);
-      } else if (v >= beta) {
-        beta = std::min(v + delta, SCORE_INF);
-      } else {
-        break;
+    for (s.line = 0; s.line < wanted; ++s.line) {
+      s.root_filter = s.root_move_count > 0 || s.line > 0;
+      s.iteration_best = NULL_MOVE;
+      // Each line's window is centred on its score of the last depth.
+      const bool guessed = s.line == 0 || s.line < s.line_count;
+      const int guess = s.line == 0 ? score : guessed ? s.lines[s.line].score : 0;
+      int delta = ASPIRATION_WINDOW;
+      int alpha = -SCORE_INF;
+      int beta = SCORE_INF;
+      if (depth >= ASPIRATION_DEPTH && guessed && guess > -MATE_FOUND_SCORE &&
+          guess < MATE_FOUND_SCORE) {
+        alpha = guess - delta;
+        beta = guess + delta;
       }
-      delta += delta;
+      for (;;) {
+        v = pvs(s, alpha, beta, depth, false, root_in_check);
+        if (s.stop) break;
+        if (v <= alpha) {
+          beta = (alpha + beta) / 2;
+          alpha = std::max(v - delta, -SCORE_INF);
+        } else if (v >= beta) {
+          beta = std::min(v + delta, SCORE_INF);
+        } else {
+          break;
+        }
+        delta += delta;
+      }
+      if (s.stop) break;
+      keep_line(s, s.line, v);
+      ++done;
     }
-    if (s.stop) {
+    s.line = 0;
+    s.root_filter = s.root_move_count > 0;
+    if (s.stop && done == 0) {
       // A root move that beat the window before the stop was searched in full.
       if (move_is_set(s.iteration_best)) {
         best = s.iteration_best;
         score = s.iteration_score;
       }
       // Stopped before any root move was searched: any legal move beats none.
-      if (!move_is_set(best)) best = first_legal_move();
+      if (!move_is_set(best)) best = first_allowed_move(s.root_moves, s.root_move_count);
       break;
     }
 
     const Move previous = best;
     const int previous_score = score;
-    best = s.pv[1][1];
-    score = v;
+    // Stopped after the best line: the lines found stand for the depth.
+    const int found = s.stop ? done : wanted;
+    rank_lines(s, depth, found);
+    best = s.depth_lines[0].pv[0];
+    score = s.depth_lines[0].score;
     s.completed_depth = depth;
-    report_iteration(s, depth, v);
+    if (s.stop) break;
+    std::copy(s.depth_lines, s.depth_lines + found, s.lines);
+    s.line_count = found;
 
     if (!timed) continue;
-    if (legal == 1) break;
+    if (allowed == 1) break;
     // A mate found is not bettered by searching deeper.
     if ((score >= MATE_FOUND_SCORE || score <= -MATE_FOUND_SCORE) &&
         depth > 2 * (SCORE_INF - std::abs(score)))
@@ -322,6 +367,13 @@ void Searcher::clear() {
   check_countdown = 0;
   iteration_best = NULL_MOVE;
   iteration_score = 0;
+  sel_ply = 0;
+  root_moves = nullptr;
+  root_move_count = 0;
+  line = 0;
+  root_filter = false;
+  multi_pv = 1;
+  line_count = 0;
   nodes = 0;
   qnodes = 0;
   root_score = 0;
@@ -340,8 +392,15 @@ Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) 
   else
     s.limits = current_time_limits(limits.xboard_clocks);
   s.report = &report;
-  const Move best = iterate(s, depth, true);
+  s.root_moves = limits.root_moves;
+  s.root_move_count = limits.root_move_count;
+  s.root_filter = s.root_move_count > 0;
+  const Move best =
+      iterate(s, depth, std::clamp(std::max(limits.multi_pv, s.multi_pv), 1, MULTI_PV_MAX), true);
   s.report = nullptr;
+  s.root_moves = nullptr;
+  s.root_move_count = 0;
+  s.root_filter = false;
   return best;
 }
 
@@ -352,7 +411,7 @@ Move search_fixed_depth(Searcher& s, int depth, SearchReport& report) {
   s.timed = false;
   s.fixed_time = false;
   s.report = &report;
-  const Move best = iterate(s, depth, false);
+  const Move best = iterate(s, depth, 1, false);
   s.report = nullptr;
   return best;
 }
@@ -385,6 +444,8 @@ bool strong_resize(int64_t megabytes) {
   strong::table_sized_by_resize = true;
   return true;
 }
+
+int strong_hashfull() { return strong::default_table.hashfull(); }
 
 void strong_release() { strong::default_table.release(); }
 

@@ -219,6 +219,15 @@ inline int late_move_reduction(Searcher& s, const Move& m, Stage stage, int dept
   return r;
 }
 
+// Whether the root move m is not to be searched: not among the allowed
+// moves, or the move of a better line of this depth.
+bool root_move_left_out(const Searcher& s, const Move& m) {
+  if (!root_move_allowed(s.root_moves, s.root_move_count, m)) return true;
+  for (int k = 0; k < s.line; ++k)
+    if (moves_match(s.depth_lines[k].move, m)) return true;
+  return false;
+}
+
 inline void record_line(Searcher& s, int ply, const Move& m) {
   s.pv[ply][ply] = m;
   const int end = s.pv_length[ply + 1];
@@ -242,6 +251,7 @@ int qsearch(Searcher& s, int alpha, int beta, bool in_check) {
   const int ply = pos.cur_ply;
   ++s.nodes;
   ++s.qnodes;
+  if (ply > s.sel_ply) s.sel_ply = ply;
   if (--s.check_countdown <= 0) poll_clock(s);
   if (s.stop) return 0;
   if (line_full(ply)) return static_eval(s);
@@ -311,6 +321,7 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
   if (depth <= 0 && !in_check) return qsearch(s, alpha, beta, false);
 
   ++s.nodes;
+  if (ply > s.sel_ply) s.sel_ply = ply;
   if (--s.check_countdown <= 0) poll_clock(s);
   if (s.stop) return 0;
   if (!root) {
@@ -385,6 +396,7 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
   Undo undo;
 
   for (int i; (i = picker.next()) >= 0;) {
+    if (root && s.root_filter && root_move_left_out(s, moves[i])) continue;
     const bool quiet = is_quiet(moves[i]);
     const int32_t piece = pos.cells[moves[i].from];
     // The check cells pay for themselves once more than one move is asked
@@ -420,6 +432,7 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
       if (const Move* next = picker.known_next()) prefetch_after(s, *next, true);
     if (!make(s, moves, i, undo, in_check)) continue;
     ++legal;
+    if (root && s.report != nullptr) s.report->root_move(moves[i], s.line + legal, s.depth);
     const bool gives_check = checking && mover_in_check_on_sets();
 
     s.played[ply] = moves[i];
@@ -463,6 +476,8 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
 
   if (legal == 0) return in_check ? ply - SCORE_INF : 0;
   const int bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+  // The root's entry keeps the best line's move, which orders the next depth.
+  if (root && s.line > 0) return best;
   s.table->store(pos.pos_key, ply, depth, best, bound, best_move);
   return best;
 }

@@ -52,6 +52,18 @@ constexpr int32_t HISTORY_MAX = 16384;
 // first iteration of an ordinary position ends before the first look.
 constexpr int32_t CLOCK_INTERVAL = 1024;
 constexpr int32_t NO_EVAL = -2000000;
+// Most root lines a search ranks at once (MultiPV, the limited strength's choice).
+constexpr int MULTI_PV_MAX = 64;
+
+// One root line of an iteration: its first move, its variation from the
+// root (move first) and its score.
+struct RootLine {
+  Move move;
+  int32_t score = 0;
+  Move pv[MAX_PLY];
+  int32_t length = 0;
+  int32_t seldepth = 0;
+};
 
 struct Searcher {
   Table* table = nullptr;  // the transposition table, maybe shared; never null in a search
@@ -94,6 +106,18 @@ struct Searcher {
   int32_t check_countdown = 0;  // nodes until the clock and the report are asked again
   Move iteration_best{};        // best root move of the iteration under way, if any
   int32_t iteration_score = 0;  // its score
+  int32_t sel_ply = 0;          // deepest ply the iteration under way has reached
+  // Root lines each iteration ranks (1: the best alone); set by whoever
+  // starts the search, within 1..MULTI_PV_MAX. The limits may ask for more.
+  int32_t multi_pv = 1;
+  // The root moves it may search: those of the limits (none: all), less the
+  // moves of the lines already found at this depth.
+  const Move* root_moves = nullptr;
+  int32_t root_move_count = 0;
+  int32_t line = 0;          // the root line under way, 0 for the best
+  bool root_filter = false;  // some root moves are left out
+  // The lines of the iteration under way.
+  RootLine depth_lines[MULTI_PV_MAX];
 
   // Results, kept until the next search: nodes (quiescence nodes apart as
   // well), the score of the move chosen and the deepest iteration completed.
@@ -101,6 +125,10 @@ struct Searcher {
   int64_t qnodes = 0;
   int32_t root_score = 0;
   int32_t completed_depth = 0;
+  // With multi_pv above 1: the lines of the deepest iteration completed,
+  // best first.
+  RootLine lines[MULTI_PV_MAX];
+  int32_t line_count = 0;
 
   // Lazy SMP: a search of threads > 1 runs threads - 1 helpers, each a
   // searcher of its own on a thread of its own and a copy of the board,

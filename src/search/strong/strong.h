@@ -31,6 +31,11 @@ Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits);
 // of the tests, the benchmark and the developer tool.
 Move search_fixed_depth(Searcher& s, int depth, SearchReport& report);
 
+// choose_move at the limited strength of elo: shallower, under a node
+// budget, and choosing among the best root lines by chance.
+Move choose_limited_move(Searcher& s, SearchReport& report, const SearchLimits& limits,
+                         int32_t elo);
+
 // The searcher of the functions below, for their results.
 Searcher& default_searcher();
 
@@ -63,6 +68,29 @@ void strong_reset();
 // with the old table kept, when the size is negative or the memory cannot
 // be had. Without a call the table follows the -hash setting.
 bool strong_resize(int64_t megabytes);
+
+// Permille of the default table in use by the search under way or the last.
+int strong_hashfull();
+
+// The strength people may ask for, in Elo on the scale of the engines it
+// was measured against: from LIMITED_ELO_MIN to LIMITED_ELO_MAX, the full
+// strength of the strong style.
+constexpr int32_t LIMITED_ELO_MIN = 1000;
+constexpr int32_t LIMITED_ELO_MAX = 2800;
+struct StrengthLimit {
+  bool on = false;     // the engine plays at elo, whatever the style
+  int32_t elo = 1500;  // within LIMITED_ELO_MIN..LIMITED_ELO_MAX
+};
+extern StrengthLimit strength_limit;  // set by the engine's options
+
+// strong::choose_limited_move at strength_limit.elo, with a searcher and a
+// small table of its own: the limited play needs neither the style's table
+// nor the hash budget.
+Move strong_limited_choose_move(SearchReport& report, const SearchLimits& limits);
+// What the limited search under way or last search found, as strong_result.
+StrongResult strong_limited_result();
+// strong_reset for the limited searcher.
+void strong_limited_reset();
 
 // Frees the default table's memory; the next search allocates it again at
 // the last size.

@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "hash/tt.h"
 #include "search/search.h"
 
 namespace strong {
@@ -24,6 +25,7 @@ constexpr uint8_t GENERATION_STEP = 4;  // the generation lives above the bound'
 constexpr int64_t DEFAULT_MEGABYTES = 8;
 constexpr uint64_t MAX_BUCKETS = uint64_t{1} << 31;  // the index is the key's low 32 bits
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
+constexpr uint64_t HASHFULL_SAMPLE = 1000;  // entries looked at for the fill
 
 // An entry as its words say, for the one thread that reads it.
 struct Entry {
@@ -105,6 +107,9 @@ Table::~Table() { free_memory(); }
 // memory is freed and the table is empty; on failure nothing changed.
 bool Table::allocate(uint64_t buckets) {
   const size_t bytes = buckets * sizeof(Bucket);
+  // Overcommitted memory would end the process at the first clear instead.
+  const uint64_t physical = physical_memory_bytes();
+  if (physical != 0 && bytes > physical) return false;
   void* base = nullptr;
   size_t size = 0;
   bool mapped = false;
@@ -247,6 +252,20 @@ void Table::store(const HashKey& key, int ply, int depth, int score, int bound, 
   out.depth = static_cast<uint8_t>(depth < 0 ? 0 : depth);
   out.bound = static_cast<uint8_t>(generation_ | (bound & BOUND_MASK));
   save(b[index], out);
+}
+
+int Table::hashfull() const {
+  if (buckets_ == nullptr) return 0;
+  const uint64_t sampled = bucket_count() < HASHFULL_SAMPLE / BUCKET_ENTRIES
+                               ? bucket_count()
+                               : HASHFULL_SAMPLE / BUCKET_ENTRIES;
+  int used = 0;
+  for (uint64_t b = 0; b < sampled; ++b)
+    for (TableEntry& entry : buckets_[b].entry) {
+      const Entry e = load(entry);
+      if ((e.bound & BOUND_MASK) != BOUND_NONE && generation_of(e) == generation_) ++used;
+    }
+  return static_cast<int>(used * 1000 / (sampled * BUCKET_ENTRIES));
 }
 
 }  // namespace strong

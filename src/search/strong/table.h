@@ -82,6 +82,9 @@ class Table {
   TableHit probe(const HashKey& key, int ply) const;
   // Stores a result for key.
   void store(const HashKey& key, int ply, int depth, int score, int bound, const Move& move);
+  // Permille of the table filled in the search under way (or the last),
+  // from a sample of its first thousand entries.
+  int hashfull() const;
   // Loads the bucket of key into the cache ahead of its probe.
   void prefetch(const HashKey& key) const { __builtin_prefetch(bucket_of(key)); }
 
