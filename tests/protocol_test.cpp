@@ -37,7 +37,7 @@ const std::string FEATURES =
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature option=\"EvalFile -file embedded\"\n"
     "feature option=\"UCI_LimitStrength -check 0\"\n"
-    "feature option=\"UCI_Elo -spin 1500 1000 2800\"\n"
+    "feature option=\"UCI_Elo -spin 1500 1000 2135\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
 const std::string XBOARD_HEAD = BANNER + PROMPT + "\n";
@@ -460,7 +460,7 @@ const std::string UCI_IDENTITY =
     "option name Style type combo default classic var classic var strong\n"
     "option name EvalFile type string default embedded\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 1500 min 1000 max 2800\n"
+    "option name UCI_Elo type spin default 1500 min 1000 max 2135\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Threads type spin default 1 min 1 max 256\n"
     "option name UCI_Chess960 type check default false\n"

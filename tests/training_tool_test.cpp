@@ -44,7 +44,7 @@ TEST(TrainingTools, GeneratorWritesShardsAndResumes) {
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string shard0 = read_file(dir + "/data/shard-00000.gdat");
   const std::string shard1 = read_file(dir + "/data/shard-00001.gdat");
-  int wins = 0;
+  int wins = 0, scored = 0;
   for (const char* name : {"shard-00000.gdat", "shard-00001.gdat"}) {
     const std::vector<training::Sample> samples = read_shard(dir + "/data/" + std::string(name));
     EXPECT_GT(samples.size(), 100u) << name;
@@ -59,9 +59,11 @@ TEST(TrainingTools, GeneratorWritesShardsAndResumes) {
       EXPECT_LT(s.score, 20000);
       EXPECT_GT(s.score, -20000);
       wins += s.result != 0;
+      scored += s.score != 0;
     }
   }
   EXPECT_GT(wins, 0);
+  EXPECT_GT(scored, 100);  // the strong search's scores, not a constant
 
   const ProcessResult again = tool(dir, {"datagen", "data", "2", "1", "2", "9"});
   EXPECT_EQ(again.status, 0);
@@ -73,10 +75,20 @@ TEST(TrainingTools, GeneratorWritesShardsAndResumes) {
   EXPECT_EQ(read_file(dir + "/data/shard-00000.gdat"), shard0);
   EXPECT_EQ(read_file(dir + "/data/shard-00001.gdat"), shard1);
 
+  // With the built-in net the same seed plays other games: the scores are
+  // the net's mean with the hand-written evaluation.
+  const ProcessResult with_net =
+      tool(dir, {"datagen", "--net", "embedded", "net", "1", "1", "1", "9"});
+  ASSERT_EQ(with_net.status, 0) << with_net.err;
+  EXPECT_GT(read_shard(dir + "/net/shard-00000.gdat").size(), 100u);
+  EXPECT_NE(read_file(dir + "/net/shard-00000.gdat"), shard0);
+
   // The trainer reads the directory and writes a net the engine loads.
-  const ProcessResult trained = tool(dir, {"train", "--hidden", "32", "--epochs", "2", "--threads",
-                                           "2", "--batch", "256", "net.gnn", "data"});
+  const ProcessResult trained =
+      tool(dir, {"train", "--hidden", "32", "--epochs", "2", "--threads", "2", "--batch", "256",
+                 "--scale", "400", "net.gnn", "data"});
   ASSERT_EQ(trained.status, 0) << trained.err;
+  EXPECT_NE(trained.out.find("scale 400"), std::string::npos) << trained.out;
   EXPECT_NE(trained.out.find("epoch 2 "), std::string::npos) << trained.out;
   EXPECT_NE(trained.out.find("wrote net.gnn"), std::string::npos) << trained.out;
   nnue::Network net;
@@ -104,6 +116,10 @@ TEST(TrainingTools, RefuseBadArgumentsAndData) {
       {"datagen", "d", "1", "3", "7"},
       {"datagen", "d", "1", "3", "1", "x"},
       {"datagen", "file", "1"},
+      {"datagen", "--net"},
+      {"datagen", "--net", "embedded"},
+      {"datagen", "--net", "missing.gnn", "d", "1"},
+      {"datagen", "--net", "cut.gdat", "d", "1"},
       {"train"},
       {"train", "net.gnn"},
       {"train", "net.gnn", "missing.gdat"},
@@ -113,6 +129,7 @@ TEST(TrainingTools, RefuseBadArgumentsAndData) {
       {"train", "--hidden", "40", "net.gnn", "cut.gdat"},
       {"train", "--threads", "7", "net.gnn", "cut.gdat"},
       {"train", "--lr", "2", "net.gnn", "cut.gdat"},
+      {"train", "--scale", "99", "net.gnn", "cut.gdat"},
       {"train", "--epochs", "net.gnn", "cut.gdat"},
   };
   for (const auto& args : cases) {

@@ -1,6 +1,11 @@
-// grelm-tool datagen DIR SHARDS [DEPTH [PROCESSES [SEED]]]: plays the strong
-// style against itself and writes its quiet positions with the search's
-// score and the game's result, for the network's trainer (training_data.h).
+// grelm-tool datagen [--net NAME] DIR SHARDS [DEPTH [PROCESSES [SEED]]]:
+// plays the strong style against itself and writes its quiet positions with
+// the search's score and the game's result, for the network's trainer
+// (training_data.h).
+//
+// The games are played with the hand-written evaluation unless --net names a
+// net as -evalfile does ("embedded" for the built-in one, or a file): a
+// later round of data then comes from the better player.
 //
 // The work is cut into SHARDS shards of GAMES_PER_SHARD games, shard n with
 // the random seed SEED + n, each written to DIR/shard-NNNNN.gdat through a
@@ -24,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +39,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board_util.h"
+#include "eval/nnue/choice.h"
 #include "fen.h"
 #include "hash/repetition.h"
 #include "hash/tt.h"
@@ -62,7 +69,8 @@ constexpr int MAX_SHARDS = 99999;
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 int usage() {
-  std::fprintf(stderr, "usage: grelm-tool datagen DIR SHARDS [DEPTH [PROCESSES [SEED]]]\n");
+  std::fprintf(stderr,
+               "usage: grelm-tool datagen [--net NAME] DIR SHARDS [DEPTH [PROCESSES [SEED]]]\n");
   return 2;
 }
 
@@ -124,7 +132,7 @@ bool play_game(std::mt19937_64& random, int depth, std::vector<training::Sample>
       if (pos.game_result == RESULT_BLACK_MATES) result = -1;
       break;
     }
-    const int score = search.root_score;
+    const int score = strong_result().score;
     const int white_score = pos.to_move == WHITE ? score : -score;
     if (ply == random_plies && (score > OPENING_LIMIT || score < -OPENING_LIMIT)) return false;
     if (ply >= random_plies + SKIP_PLIES && !mover_in_check() && best.captured == EMPTY &&
@@ -224,6 +232,14 @@ int run_child(const std::string& dir, int first, int step, int shards, int depth
 }  // namespace
 
 int tool_datagen(int argc, char** argv) {
+  const char* net = "none";
+  if (argc > 1 && std::strcmp(argv[1], "--net") == 0) {
+    if (argc < 3) return usage();
+    net = argv[2];
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 3 || argc > 6) return usage();
   int shards = 0, depth = 6, processes = 1, seed = 1;
   if (!read_bounded(argv[2], 1, MAX_SHARDS, shards) ||
@@ -234,6 +250,11 @@ int tool_datagen(int argc, char** argv) {
                  "grelm-tool: bad arguments (shards 1..%d, depth 1..20, processes 1..%d, seed "
                  "0..1000000000)\n",
                  MAX_SHARDS, MAX_PROCESSES);
+    return 2;
+  }
+  const nnue::NetStatus status = nnue::choose_net(net);
+  if (status != nnue::NetStatus::OK) {
+    std::fprintf(stderr, "grelm-tool: the net %s %s\n", net, nnue::net_status_text(status));
     return 2;
   }
   const std::string dir = argv[1];

@@ -12,10 +12,12 @@
 //   --lr X        Adam's step size (0.001); a tenth of it for the last
 //                 quarter of the epochs
 //   --seed N      of the start weights and the shuffles (1)
+//   --scale K     centipawns of the sigmoid's unit, 100..1000 (250)
 //
 // The model is the net in floating point: the hidden units clipped to 0..1,
-// the prediction sigmoid(output x SCALE / K) with K = 250 centipawns (the
-// scale at which the generator's scores best foretell its results), the
+// the prediction sigmoid(output x SCALE / K) with K = 250 centipawns by
+// default (the scale at which the generator's scores best foretell its
+// results with the hand-written evaluation), the
 // loss the squared difference from the target
 //   lambda x result + (1 - lambda) x sigmoid(score / K),
 // both from the side to move's view. One position in VALIDATION_EVERY is kept
@@ -42,7 +44,9 @@
 
 namespace {
 
-constexpr double K = 250.0;
+// The sigmoid's unit in centipawns, for the targets and the predictions;
+// set once by the options.
+double K = 250.0;
 constexpr int VALIDATION_EVERY = 50;
 constexpr int MAX_THREADS = 6;
 constexpr float FEATURE_BOUND = static_cast<float>(nnue::MAX_FEATURE_WEIGHT - 1) / nnue::QA;
@@ -57,6 +61,7 @@ struct Options {
   int batch = 16384;
   double lr = 0.001;
   uint64_t seed = 1;
+  int scale = 250;
   std::string out;
   std::vector<std::string> data;
 };
@@ -64,7 +69,7 @@ struct Options {
 int usage() {
   std::fprintf(stderr,
                "usage: grelm-tool train [--hidden N] [--epochs N] [--lambda P] [--threads N]\n"
-               "                        [--batch N] [--lr X] [--seed N] OUT DATA...\n");
+               "                        [--batch N] [--lr X] [--seed N] [--scale K] OUT DATA...\n");
   return 2;
 }
 
@@ -99,6 +104,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.batch = static_cast<int>(n);
     else if (a == "--seed" && read_number(v, 0, 1000000000, n))
       o.seed = static_cast<uint64_t>(n);
+    else if (a == "--scale" && read_number(v, 100, 1000, n))
+      o.scale = static_cast<int>(n);
     else if (a == "--lr") {
       char* end = nullptr;
       o.lr = std::strtod(v, &end);
@@ -335,6 +342,7 @@ void setup_record(const uint8_t* record) {
 int tool_train(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return usage();
+  K = o.scale;
   std::vector<uint8_t> records;
   if (!read_data(o.data, records)) return 2;
   const size_t total = records.size() / training::RECORD_BYTES;
@@ -345,8 +353,8 @@ int tool_train(int argc, char** argv) {
     std::fprintf(stderr, "grelm-tool: no training positions\n");
     return 2;
   }
-  std::printf("positions %zu (training %zu, validation %zu), hidden %d, lambda %d%%\n", total,
-              train_index.size(), valid_index.size(), o.hidden, o.lambda);
+  std::printf("positions %zu (training %zu, validation %zu), hidden %d, lambda %d%%, scale %d\n",
+              total, train_index.size(), valid_index.size(), o.hidden, o.lambda, o.scale);
   std::fflush(stdout);
 
   const float lambda = o.lambda / 100.f;

@@ -184,21 +184,25 @@ inline int classic_eval(Searcher& s) {
   return evaluate(s.pawn_cache[h >> (64 - PAWN_CACHE_BITS)]);
 }
 
-// With a net, the evaluation is the mean of the net's score and the
-// hand-written one's: each knows what the other misses, and the mean plays
-// better than either alone (doc/network.md). The net's score is kept clear
-// of the mate scores.
+// With a net, the evaluation is the net's score alone: the net plays better
+// alone, and faster, than the mean of it and the hand-written evaluation
+// (doc/network.md). NET_MEAN_WITH_HAND_WRITTEN brings back the mean, to
+// measure a new net both ways. The net's score is kept clear of the mate
+// scores.
+constexpr bool NET_MEAN_WITH_HAND_WRITTEN = false;
 constexpr int NET_SCORE_LIMIT = 20000;
-inline int blended_eval(Searcher& s) {
+inline int net_eval(Searcher& s) {
   int net = s.net_line.evaluate(*nnue::active_net, pos.cur_ply, pos.to_move);
   net = net > NET_SCORE_LIMIT ? NET_SCORE_LIMIT : net < -NET_SCORE_LIMIT ? -NET_SCORE_LIMIT : net;
-  return (net + classic_eval(s) + strong_terms_to_move()) / 2;
+  if constexpr (NET_MEAN_WITH_HAND_WRITTEN)
+    return (net + classic_eval(s) + strong_terms_to_move()) / 2;
+  return net;
 }
 
 inline int static_eval(Searcher& s) {
   int value;
   if (cached_eval(s, value)) return value;
-  if (nnue::active_net != nullptr) return store_eval(s, blended_eval(s));
+  if (nnue::active_net != nullptr) return store_eval(s, net_eval(s));
   return store_eval(s, classic_eval(s) + strong_terms_to_move());
 }
 
@@ -265,7 +269,7 @@ int qsearch(Searcher& s, int alpha, int beta, bool in_check) {
     // classic score that far above beta stands without them.
     if (!cached_eval(s, stand)) {
       if (nnue::active_net != nullptr) {
-        stand = store_eval(s, blended_eval(s));
+        stand = store_eval(s, net_eval(s));
       } else {
         stand = classic_eval(s);
         if (stand - LAZY_MARGIN >= beta) return stand;

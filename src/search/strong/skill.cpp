@@ -21,7 +21,11 @@ namespace {
 
 // One level of play: the Elo it was measured at, the deepest iteration, the
 // nodes a move may take (0: no limit) and the spread in centipawns of the
-// choice among the best root lines (0: the best line always).
+// choice among the best root lines (0: the best line always). The Elo is
+// on the scale of Stockfish's UCI_Elo, from matches at 10 s + 0.1 s; the
+// weakest level, below the scale's floor, is the estimate of a lopsided
+// match and lies below LIMITED_ELO_MIN, so that every announced Elo falls
+// between two levels.
 struct Level {
   int32_t elo;
   int32_t depth;
@@ -29,11 +33,12 @@ struct Level {
   int32_t spread;
 };
 constexpr Level LEVELS[] = {
-    {LIMITED_ELO_MIN, 1, 1000, 150},
-    {1300, 3, 5000, 60},
-    {1600, 5, 20000, 30},
-    {1900, 7, 80000, 15},
-    {2200, 9, 300000, 5},
+    {838, 1, 1000, 150},
+    {1203, 2, 2000, 100},
+    {1315, 3, 5000, 60},
+    {1637, 5, 20000, 30},
+    {1969, 7, 80000, 15},
+    {2008, 9, 300000, 5},
     {LIMITED_ELO_MAX, MAX_DEPTH, 0, 0},
 };
 constexpr int LEVEL_COUNT = sizeof LEVELS / sizeof LEVELS[0];
@@ -52,10 +57,11 @@ Level level_for(int32_t elo) {
   if (elo >= b.elo) return b;
   const double t = static_cast<double>(elo - a.elo) / (b.elo - a.elo);
   Level level{elo, 0, 0, 0};
-  // The strongest level has no limit: the line to it keeps the last ones'.
+  // The strongest level has no limit: toward it the depth and the nodes
+  // grow on from the level below.
   if (b.nodes == 0) {
-    level.depth = a.depth + 2;
-    level.nodes = static_cast<int64_t>(a.nodes * std::pow(8.0, t));
+    level.depth = a.depth + static_cast<int32_t>(std::lround(3 * t));
+    level.nodes = static_cast<int64_t>(a.nodes * std::pow(16.0, t));
   } else {
     level.depth = static_cast<int32_t>(std::lround(a.depth + t * (b.depth - a.depth)));
     level.nodes =
@@ -69,9 +75,12 @@ Level level_for(int32_t elo) {
 // started it.
 class NodeBudget : public SearchReport {
  public:
-  NodeBudget(SearchReport& outer, const Searcher& s, int64_t nodes)
-      : outer_(outer), s_(s), nodes_(nodes) {}
-  void thinking(const ThinkingLine& line) override { outer_.thinking(line); }
+  NodeBudget(SearchReport& outer, const Searcher& s, int64_t nodes, int shown)
+      : outer_(outer), s_(s), nodes_(nodes), shown_(shown) {}
+  // The lines ranked for the choice alone are not shown.
+  void thinking(const ThinkingLine& line) override {
+    if (line.multipv <= shown_) outer_.thinking(line);
+  }
   bool stop_requested() override {
     return (nodes_ > 0 && s_.nodes >= nodes_) || outer_.stop_requested();
   }
@@ -80,6 +89,7 @@ class NodeBudget : public SearchReport {
   SearchReport& outer_;
   const Searcher& s_;
   int64_t nodes_;
+  int shown_;  // lines the front end asked for
 };
 
 std::mt19937_64& chance() {
@@ -93,12 +103,13 @@ RootLine choose_line(const Searcher& s, int32_t spread) {
   const int32_t best = s.lines[0].score;
   double weights[MULTI_PV_MAX];
   double total = 0;
-  for (int k = 0; k < s.line_count; ++k) {
+  const int count = std::min<int>(s.line_count, LIMITED_LINES);
+  for (int k = 0; k < count; ++k) {
     weights[k] = std::exp(-static_cast<double>(best - s.lines[k].score) / spread);
     total += weights[k];
   }
   double draw = std::uniform_real_distribution<double>(0, total)(chance());
-  for (int k = 0; k < s.line_count; ++k) {
+  for (int k = 0; k < count; ++k) {
     draw -= weights[k];
     if (draw < 0) return s.lines[k];
   }
@@ -116,7 +127,7 @@ Move choose_limited_move(Searcher& s, SearchReport& report, const SearchLimits& 
   SearchLimits shallower = limits;
   shallower.depth = std::min(limits.depth, level.depth);
   s.multi_pv = level.spread > 0 ? LIMITED_LINES : 1;
-  NodeBudget budget(report, s, level.nodes);
+  NodeBudget budget(report, s, level.nodes, std::max(limits.multi_pv, 1));
   Move best = choose_move(s, budget, shallower);
   s.multi_pv = 1;
   if (move_is_set(best) && level.spread > 0 && s.line_count > 1) {
