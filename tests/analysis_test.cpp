@@ -119,7 +119,7 @@ TEST(UciAnalysis, SearchmovesLimitTheRootInBothStyles) {
       const ProcessResult r = uci_search(style, "position startpos\n" + std::string(c.go) + "\n");
       const std::vector<std::string> best = lines_starting(r.out, "bestmove ");
       ASSERT_EQ(best.size(), 1u) << r.out;
-      EXPECT_TRUE(allowed(best[0].substr(9))) << best[0];
+      EXPECT_TRUE(allowed(best[0].substr(9, best[0].find(' ', 9) - 9))) << best[0];
       EXPECT_EQ(lines_starting(r.out, "info string"), c.said);
       const std::vector<std::string> infos = lines_starting(r.out, "info depth");
       ASSERT_FALSE(infos.empty());

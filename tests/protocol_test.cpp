@@ -32,7 +32,7 @@ namespace {
 const std::string NO_BOOK = "Couldn't open book file grelm.obk!\nProceeding without book.\n";
 const std::string FEATURES =
     "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
-    "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=1 "
+    "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=1 exclude=1 "
     "setscore=0 variants=\"normal,fischerandom\" myname=\"Grelm 1.5\"\n"
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature option=\"EvalFile -file embedded\"\n"
@@ -466,6 +466,7 @@ const std::string UCI_IDENTITY =
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Ponder type check default false\n"
     "option name Move Overhead type spin default 10 min 0 max 5000\n"
+    "option name Threads type spin default 1 min 1 max 256\n"
     "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 

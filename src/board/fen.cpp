@@ -216,7 +216,7 @@ FenResult read_fen(const char* fen, bool chess960) {
   if (has_full && (!read_count(full_field, 99999, full_moves) || full_moves == 0))
     return refuse("bad full-move number");
 
-  static Position saved;
+  thread_local Position saved;
   saved = pos;
 
   std::memcpy(pos.cells, cells, sizeof cells);

@@ -5,7 +5,7 @@
 #include "board/movegen.h"
 #include "hash/zobrist.h"
 
-Position pos;
+constinit thread_local Position pos{};
 
 namespace {
 

@@ -60,8 +60,10 @@ struct Position {
 };
 
 // The position and game state; changed by setup_new_game, rebuild_occupants,
-// play_move, undo_move, the search's null move and a restored game.
-extern Position pos;
+// play_move, undo_move, the search's null move and a restored game. Each
+// thread has its own: the game's is the main thread's, and a helper thread
+// of the strong search copies it and searches on its copy.
+extern thread_local constinit Position pos;
 
 // The cells of the pieces of colour side (odd White), from the sets.
 inline CellSet side_cells(int side) {

@@ -146,6 +146,17 @@ bool set_overhead(const std::string& text, std::string& why) {
   return true;
 }
 
+std::string threads_now() { return std::to_string(engine_threads()); }
+bool set_threads(const std::string& text, std::string& why) {
+  int64_t n = 0;
+  if (!whole_number(text, n) || n < 1 || n > MAX_SEARCH_THREADS) {
+    why = "Threads must be 1 to " + std::to_string(MAX_SEARCH_THREADS);
+    return false;
+  }
+  engine_set_threads(static_cast<int>(n));
+  return true;
+}
+
 }  // namespace
 
 const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
@@ -259,6 +270,17 @@ const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT] = {
      "milliseconds kept back from the clock for delays",
      overhead_now,
      set_overhead},
+    // xboard's own cores command sets the threads.
+    {"Threads",
+     OptionKind::SPIN,
+     "1",
+     1,
+     MAX_SEARCH_THREADS,
+     {},
+     false,
+     "threads of the strong style's search",
+     threads_now,
+     set_threads},
 };
 
 bool whole_number(const std::string& text, int64_t& value) {

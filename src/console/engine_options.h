@@ -24,7 +24,7 @@ struct EngineOption {
   bool (*set)(const std::string& text, std::string& why);
 };
 
-constexpr int ENGINE_OPTION_COUNT = 11;
+constexpr int ENGINE_OPTION_COUNT = 12;
 extern const EngineOption ENGINE_OPTIONS[ENGINE_OPTION_COUNT];
 
 // Reads a whole decimal number (a number beyond 64 bits reads as the

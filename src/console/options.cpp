@@ -112,6 +112,7 @@ void set_path(char* setting, const char* value, const char* too_long) {
       "Usage: grelm [option ...]",
       "Options (those with a value also have a / form, such as /hash):",
       "  -hash MB          transposition table size in megabytes (default 8)",
+      "  -threads N        threads of the strong style's search, 1 to 256 (default 1)",
       "  -book FILE        opening book to read, Grelm's own or a polyglot .bin",
       "                    (default grelm.obk in the working directory, else the",
       "                    installed book)",
@@ -179,6 +180,15 @@ void parse_args(int argc, char** argv) {
       // Sizes beyond the setting's range ask for the largest one, which the
       // table's allocation then refuses with its own message.
       tt.tt_megabytes = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+      ++i;
+    } else if (is_option(arg, "threads")) {
+      const char* text =
+          value_after(argc, argv, i, "You must specify a number of threads: grelm -threads <n>\n");
+      std::string why;
+      if (!find_engine_option("Threads")->set(text, why)) {
+        fprintf(stderr, "%s: grelm -threads <n>\n", why.c_str());
+        exit_program(1);
+      }
       ++i;
     } else if (is_option(arg, "restore")) {
       set_path(

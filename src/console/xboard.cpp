@@ -108,7 +108,7 @@ std::string myname_feature() {
 void print_features() {
   std::printf(
       "feature ping=1 setboard=1 playother=1 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=1 "
-      "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=0 exclude=1 "
+      "reuse=1 analyze=1 colors=0 ics=0 name=0 pause=0 nps=0 debug=0 memory=1 smp=1 exclude=1 "
       "setscore=0 variants=\"normal,fischerandom\" %s\n",
       myname_feature().c_str());
   for (const EngineOption& option : ENGINE_OPTIONS)
@@ -303,6 +303,18 @@ void set_memory(const char* args) {
   if (megabytes < 1) return;
   if (resize_table(megabytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(megabytes))) return;
   std::printf("tellusererror Not enough memory for %ld MB\n", megabytes);
+}
+
+// "cores N": the threads of the strong style's search; more than it uses
+// is its most.
+void set_cores(const char* line, const char* args) {
+  char* end = nullptr;
+  const long cores = std::strtol(args, &end, 10);
+  if (end == args || *end != '\0' || cores < 1) {
+    std::printf("Error (cores needs a number of 1 or more): %s\n", line);
+    return;
+  }
+  engine_set_threads(cores > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<int>(cores));
 }
 
 // "option NAME=VALUE" (a button: "option NAME"). A bad value or an unknown
@@ -585,6 +597,8 @@ bool xboard_first(const char* line) {
     set_memory(args);
   } else if (word_is(line, "exclude") || word_is(line, "include")) {
     change_exclusions(line, word_is(line, "exclude"));
+  } else if (word_is(line, "cores")) {
+    set_cores(line, args);
   } else if (word_is(line, "analyze")) {
     xb.analyzing = true;
     xb.analysis_fresh = true;

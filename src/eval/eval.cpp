@@ -3,7 +3,7 @@
 
 #include "board/position.h"
 
-int32_t eval_root_phase = 0;
+constinit thread_local int32_t eval_root_phase = 0;
 
 int evaluate() {
   if (pos.phase_pieces >= OPENING_MIN_PIECES) return eval_opening();

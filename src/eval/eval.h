@@ -12,7 +12,8 @@ constexpr int MIDDLEGAME_MIN_PIECES = 5;  // 5 to 11: the middlegame evaluator; 
 
 // phase_pieces at the root of the running search: the search sets it before
 // it evaluates, and exchange_adjust compares the position's phase with it.
-extern int32_t eval_root_phase;
+// Each search thread has its own, as it has its own board.
+extern thread_local constinit int32_t eval_root_phase;
 
 int evaluate();
 int eval_opening();

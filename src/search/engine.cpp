@@ -41,6 +41,10 @@ int engine_hashfull() {
   return search_style == SearchStyle::CLASSIC ? tt_hashfull() : strong_hashfull();
 }
 
+void engine_set_threads(int threads) { strong_set_threads(threads); }
+
+int engine_threads() { return strong_threads(); }
+
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits) {
   return choose_move(report, limits);
 }

@@ -31,6 +31,12 @@ void engine_set_style(SearchStyle style);
 // search under way (or the last), as UCI's hashfull gives it.
 int engine_hashfull();
 
+// The threads of the strong style's searches, 1 to the style's most (a
+// number beyond the range is taken as the nearest end). The classic style
+// searches on one thread whatever the setting.
+void engine_set_threads(int threads);
+int engine_threads();
+
 // The engine's move under the limits (see choose_move).
 Move engine_choose_move(SearchReport& report, const SearchLimits& limits = SearchLimits{});
 

@@ -23,6 +23,7 @@ constexpr int QUIESCENCE_DEPTH = 30;     // captures searched at most this deep
 constexpr int CHECK_EXTENSION_PLY = 30;  // checks are extended only up to this ply
 constexpr int ROOT_SCORE_DROP = 40;      // a fall this large may earn more time
 constexpr int FIFTY_MOVE_PLIES = 100;    // more quiet plies than this is a draw
+constexpr int MAX_SEARCH_THREADS = 256;  // the strong style's most; the classic one uses one
 
 // A line of forcing moves may extend itself without end (a mate threat after
 // a null move adds a ply each time), so alpha_beta stops at this ply and

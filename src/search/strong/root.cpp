@@ -1,11 +1,15 @@
 // Iterative deepening of the strong style: aspiration windows around the last
 // score, the end of the game noticed at the root as the classic root notices
 // it, the thinking line after each iteration, and the time manager's
-// decisions between iterations; and the entry points of strong.h over the
-// process's default searcher and table.
+// decisions between iterations; the helpers of a search on several threads;
+// and the entry points of strong.h over the process's default searcher and
+// table.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -32,13 +36,20 @@ constexpr int ASPIRATION_DEPTH = 5;  // shallower iterations search the full win
 constexpr int ASPIRATION_WINDOW = 25;
 constexpr int EVEN_SHARE = 85;  // per cent of the nodes under the best move when nothing is known
 
+// Nodes of s's helpers that are not yet in s's counts.
+int64_t helper_nodes(const Searcher& s) {
+  int64_t sum = 0;
+  for (const auto& h : s.helpers) sum += h->nodes_seen.load(std::memory_order_relaxed);
+  return sum;
+}
+
 // A finished line of an iteration goes to the report, rank 1 the best.
 void report_line(Searcher& s, int depth, const RootLine& line, int rank) {
   if (s.report == nullptr) return;
   ThinkingLine shown{depth,
                      line.score,
                      centis_between(rtime(), s.start),
-                     static_cast<int32_t>(s.nodes),
+                     static_cast<int32_t>(s.nodes + helper_nodes(s)),
                      line.pv,
                      line.length,
                      true};
@@ -80,10 +91,120 @@ void new_search_tables(Searcher& s) {
   s.static_eval[1] = NO_EVAL;
 }
 
+// The helpers' depths, so that they do not all search the main searcher's
+// iteration: helper n skips blocks of skip_size[i] depths, every other
+// block, starting at skip_phase[i] (i = (n - 1) mod 20).
+constexpr int HELPER_KINDS = 20;
+constexpr int skip_size[HELPER_KINDS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                         3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int skip_phase[HELPER_KINDS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3,
+                                          4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+bool helper_skips(int helper_number, int depth) {
+  const int i = (helper_number - 1) % HELPER_KINDS;
+  return (depth + skip_phase[i]) / skip_size[i] % 2 != 0;
+}
+
+// A helper's search of the root on its own thread: the main searcher's
+// iterative deepening without the clock, the report or the game's end,
+// which the main searcher has seen to. What it finds reaches the main
+// searcher through the table alone.
+void help(Searcher& h, const Position& root, int max_depth) {
+  pos = root;
+  h.stop = false;
+  h.check_countdown = CLOCK_INTERVAL;
+  h.nodes = 0;
+  h.qnodes = 0;
+  std::fill(std::begin(h.eval_cache), std::end(h.eval_cache), EMPTY_EVAL_SLOT);
+  new_search_tables(h);
+  start_net_line(h);
+  eval_root_phase = pos.phase_pieces;
+  const bool root_in_check = mover_in_check();
+  int score = 0;
+  for (int depth = 1; depth <= max_depth && !h.stop; ++depth) {
+    if (helper_skips(h.helper_number, depth)) continue;
+    h.depth = depth;
+    int delta = ASPIRATION_WINDOW;
+    int alpha = -SCORE_INF;
+    int beta = SCORE_INF;
+    if (depth >= ASPIRATION_DEPTH && score > -MATE_FOUND_SCORE && score < MATE_FOUND_SCORE) {
+      alpha = score - delta;
+      beta = score + delta;
+    }
+    for (;;) {
+      const int v = pvs(h, alpha, beta, depth, false, root_in_check);
+      if (h.stop) break;
+      if (v <= alpha) {
+        beta = (alpha + beta) / 2;
+        alpha = std::max(v - delta, -SCORE_INF);
+      } else if (v >= beta) {
+        beta = std::min(v + delta, SCORE_INF);
+      } else {
+        score = v;
+        break;
+      }
+      delta += delta;
+    }
+  }
+  h.nodes_seen.store(h.nodes, std::memory_order_relaxed);
+}
+
+// The helpers of one search, from its root on: started with the position
+// as it stands, stopped and their nodes added to the main searcher's when
+// the object goes.
+class HelperRun {
+ public:
+  HelperRun(Searcher& s, int threads, int max_depth) : s_(s) {
+    const int count = std::clamp(threads, 1, MAX_SEARCH_THREADS) - 1;
+    if (count == 0) return;
+    while (static_cast<int>(s.helpers.size()) < count) {
+      s.helpers.push_back(std::make_unique<Searcher>());
+      s.helpers.back()->clear();
+    }
+    halt_.store(false, std::memory_order_relaxed);
+    // The main thread's board changes as soon as it searches: the helpers
+    // copy this snapshot of it.
+    root_ = pos;
+    const Position& root = root_;
+    for (int n = 1; n <= count; ++n) {
+      Searcher& h = *s.helpers[n - 1];
+      h.table = s.table;
+      h.helper_number = n;
+      h.halt = &halt_;
+      // The moves the root may play, as the main searcher's first line.
+      h.root_moves = s.root_moves;
+      h.root_move_count = s.root_move_count;
+      h.root_filter = s.root_move_count > 0;
+      h.line = 0;
+      h.nodes_seen.store(0, std::memory_order_relaxed);
+      threads_.emplace_back([&h, &root, max_depth] { help(h, root, max_depth); });
+    }
+  }
+  ~HelperRun() {
+    halt_.store(true, std::memory_order_relaxed);
+    for (std::thread& t : threads_) t.join();
+    for (size_t n = 0; n < threads_.size(); ++n) {
+      Searcher& h = *s_.helpers[n];
+      s_.nodes += h.nodes;
+      s_.qnodes += h.qnodes;
+      h.nodes_seen.store(0, std::memory_order_relaxed);
+    }
+  }
+  HelperRun(const HelperRun&) = delete;
+  HelperRun& operator=(const HelperRun&) = delete;
+
+ private:
+  Searcher& s_;
+  Position root_;
+  std::atomic<bool> halt_{false};
+  std::vector<std::thread> threads_;
+};
+
 // The search proper, for depths 1..max_depth and the best lines_wanted
 // root lines; s.report, s.timed, s.limits and the root moves are set (the
-// clock may come into play during it, at ponderhit).
-Move iterate(Searcher& s, int max_depth, int lines_wanted) {
+// clock may come into play during it, at ponderhit). With helpers, on
+// s.threads threads.
+Move iterate(Searcher& s, int max_depth, int lines_wanted, bool with_helpers) {
   s.stop = false;
   s.check_countdown = CLOCK_INTERVAL;
   s.nodes = 0;
@@ -126,6 +247,8 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted) {
   const int allowed =
       s.root_move_count > 0 ? count_allowed_moves(s.root_moves, s.root_move_count) : legal;
   const int wanted = std::clamp(lines_wanted, 1, std::max(allowed, 1));
+  // Helpers search on while this searcher decides; they stop when it is done.
+  HelperRun helpers(s, with_helpers ? s.threads : 1, max_depth);
   Move best = NULL_MOVE;
   int score = 0;
   int stable_iterations = 0;
@@ -272,6 +395,7 @@ void Searcher::clear() {
   root_score = 0;
   completed_depth = 0;
   root_history_len = 0;
+  for (auto& h : helpers) h->clear();
 }
 
 Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) {
@@ -289,7 +413,7 @@ Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) 
   s.root_move_count = limits.root_move_count;
   s.root_filter = s.root_move_count > 0;
   const Move best =
-      iterate(s, depth, std::clamp(std::max(limits.multi_pv, s.multi_pv), 1, MULTI_PV_MAX));
+      iterate(s, depth, std::clamp(std::max(limits.multi_pv, s.multi_pv), 1, MULTI_PV_MAX), true);
   s.report = nullptr;
   s.root_moves = nullptr;
   s.root_move_count = 0;
@@ -304,7 +428,7 @@ Move search_fixed_depth(Searcher& s, int depth, SearchReport& report) {
   s.timed = false;
   s.fixed_time = false;
   s.report = &report;
-  const Move best = iterate(s, depth, 1);
+  const Move best = iterate(s, depth, 1, false);
   s.report = nullptr;
   return best;
 }
@@ -323,7 +447,7 @@ Move strong_search_fixed_depth(int depth, SearchReport& report) {
 
 StrongResult strong_result() {
   const strong::Searcher& s = strong::default_searcher_object;
-  return StrongResult{s.nodes, s.qnodes, s.root_score, s.completed_depth};
+  return StrongResult{s.nodes + strong::helper_nodes(s), s.qnodes, s.root_score, s.completed_depth};
 }
 
 void strong_ponderhit(const SearchLimits& limits) {
@@ -351,3 +475,9 @@ bool strong_resize(int64_t megabytes) {
 int strong_hashfull() { return strong::default_table.hashfull(); }
 
 void strong_release() { strong::default_table.release(); }
+
+void strong_set_threads(int threads) {
+  strong::default_searcher_object.threads = std::clamp(threads, 1, MAX_SEARCH_THREADS);
+}
+
+int strong_threads() { return strong::default_searcher_object.threads; }

@@ -66,9 +66,14 @@ constexpr int late_move_limit(bool improving, int depth) {
 
 // Looks at the clock, then asks whoever started the search. From the first
 // iteration on: a position with many pieces may take long over any of them.
+// A helper looks at its flag instead.
 void poll_clock(Searcher& s) {
   s.check_countdown = CLOCK_INTERVAL;
-  if (s.timed && centis_between(rtime(), s.start) >= s.limits.hard)
+  if (s.halt != nullptr) {
+    // A helper: the main searcher stops it.
+    s.nodes_seen.store(s.nodes, std::memory_order_relaxed);
+    if (s.halt->load(std::memory_order_relaxed)) s.stop = true;
+  } else if (s.timed && centis_between(rtime(), s.start) >= s.limits.hard)
     s.stop = true;
   else if (s.report != nullptr && s.report->stop_requested())
     s.stop = true;

@@ -3,7 +3,10 @@
 // separate object, so that several searchers may share one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "board/types.h"
 #include "eval/nnue/network.h"
@@ -130,8 +133,23 @@ struct Searcher {
   RootLine lines[MULTI_PV_MAX];
   int32_t line_count = 0;
 
-  // Forgets everything, the table included: the next search is that of a
-  // fresh process.
+  // Lazy SMP: a search of threads > 1 runs threads - 1 helpers, each a
+  // searcher of its own on a thread of its own and a copy of the board,
+  // searching the same root into the same table; this searcher alone
+  // watches the clock, reports and chooses the move. The helpers are kept
+  // with what they learnt from one search to the next.
+  int32_t threads = 1;
+  std::vector<std::unique_ptr<Searcher>> helpers;
+  // A helper's: its number from 1, and the flag by which the main searcher
+  // stops it (null for the main searcher).
+  int32_t helper_number = 0;
+  const std::atomic<bool>* halt = nullptr;
+  // A helper's nodes, published at each look at the flag, for the main
+  // searcher's reports while they search; 0 once added to its counts.
+  std::atomic<int64_t> nodes_seen{0};
+
+  // Forgets everything, the table and the helpers' tables included: the
+  // next search is that of a fresh process.
   void clear();
 };
 

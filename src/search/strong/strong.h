@@ -19,15 +19,16 @@ namespace strong {
 struct Searcher;
 
 // The strong style's move for the current position (no book): iterative
-// deepening under the time manager, or to the limits' depth or fixed time.
+// deepening under the time manager, or to the limits' depth or fixed time,
+// on s.threads threads.
 // Thinking lines go to report, which may also stop the search. NULL_MOVE
 // when the game is over, with game_result set as the classic root sets it.
 // The score, node counts and depth reached stay in s.
 Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits);
 
 // The same search for exactly depths 1..depth with the clock out of play,
-// from cur_ply 0: the deterministic search of the tests, the benchmark and
-// the developer tool.
+// from cur_ply 0, on one thread whatever s.threads: the deterministic search
+// of the tests, the benchmark and the developer tool.
 Move search_fixed_depth(Searcher& s, int depth, SearchReport& report);
 
 // choose_move at the limited strength of elo: shallower, under a node
@@ -98,3 +99,9 @@ void strong_limited_reset();
 // Frees the default table's memory; the next search allocates it again at
 // the last size.
 void strong_release();
+
+// The threads of the default searcher's searches (1 to MAX_SEARCH_THREADS;
+// a number beyond the range is taken as the nearest end). One, the
+// default, is the search of one thread exactly.
+void strong_set_threads(int threads);
+int strong_threads();

@@ -6,6 +6,7 @@
 // size asked for by resize is had whole or not at all.
 #include "search/strong/table.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -26,7 +27,64 @@ constexpr uint64_t MAX_BUCKETS = uint64_t{1} << 31;  // the index is the key's l
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 constexpr uint64_t HASHFULL_SAMPLE = 1000;  // entries looked at for the fill
 
-inline uint8_t generation_of(const TableEntry& e) { return e.bound & ~BOUND_MASK; }
+// An entry as its words say, for the one thread that reads it.
+struct Entry {
+  uint64_t key;   // the key, low half first
+  int32_t score;  // search score, mate scores relative to the node
+  uint8_t depth;  // remaining depth of the search that stored it
+  uint8_t bound;  // low two bits the bound kind, above them the generation
+  Move move;      // best or refuting move, NULL_MOVE when none
+};
+
+inline uint64_t key_word(const HashKey& key) { return key.low | uint64_t{key.high} << 32; }
+
+inline uint64_t load_word(uint64_t& word) {
+  return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed);
+}
+inline void store_word(uint64_t& word, uint64_t value) {
+  std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+Entry load(TableEntry& e) {
+  const uint64_t check = load_word(e.check);
+  const uint64_t data = load_word(e.data);
+  const uint64_t more = load_word(e.more);
+  Entry out;
+  out.key = check ^ data ^ more;
+  out.score = static_cast<int32_t>(static_cast<uint32_t>(data));
+  out.depth = static_cast<uint8_t>(data >> 32);
+  out.bound = static_cast<uint8_t>(data >> 40);
+  out.move.ep_capture = static_cast<uint8_t>(data >> 48);
+  out.move.from = static_cast<uint8_t>(data >> 56);
+  out.move.to = static_cast<uint8_t>(more);
+  out.move.captured = static_cast<uint8_t>(more >> 8);
+  out.move.promoted = static_cast<uint8_t>(more >> 16);
+  out.move.castle_kind = static_cast<uint8_t>(more >> 24);
+  out.move.captured_slot = static_cast<uint8_t>(more >> 32);
+  return out;
+}
+
+void save(TableEntry& e, const Entry& in) {
+  const Move& m = in.move;
+  const uint64_t data = uint64_t{static_cast<uint32_t>(in.score)} | uint64_t{in.depth} << 32 |
+                        uint64_t{in.bound} << 40 | uint64_t{m.ep_capture} << 48 |
+                        uint64_t{m.from} << 56;
+  const uint64_t more = uint64_t{m.to} | uint64_t{m.captured} << 8 | uint64_t{m.promoted} << 16 |
+                        uint64_t{m.castle_kind} << 24 | uint64_t{m.captured_slot} << 32;
+  store_word(e.check, in.key ^ data ^ more);
+  store_word(e.data, data);
+  store_word(e.more, more);
+}
+
+inline uint8_t generation_of(const Entry& e) { return e.bound & ~BOUND_MASK; }
+
+// Whether a move read back names cells and pieces of a board: the key check
+// lets a torn entry through once in 2^64, and the search indexes its tables
+// with the move before the move picker has found it among the legal ones.
+inline bool move_fits_board(const Move& m) {
+  return m.from < BOARD_CELLS && m.to < BOARD_CELLS && m.captured < PIECE_CODE_COUNT &&
+         m.promoted < PIECE_CODE_COUNT;
+}
 
 }  // namespace
 
@@ -120,8 +178,8 @@ void Table::new_search() {
     for (uint64_t buckets = table_buckets_for(megabytes_); buckets > 1; buckets /= 2)
       if (allocate(buckets)) break;
     if (buckets_ == nullptr) {
-      one_bucket_ = Bucket{};
       buckets_ = &one_bucket_;
+      empty_bucket(one_bucket_);
       fallback_ = true;
       mask_ = 0;
       generation_ = 0;
@@ -134,50 +192,66 @@ void Table::clear() {
   generation_ = 0;
   if (buckets_ == nullptr) return;  // allocated empty at the next search
   const uint64_t count = uint64_t{mask_} + 1;
-  for (uint64_t i = 0; i < count; ++i) buckets_[i] = Bucket{};
+  for (uint64_t i = 0; i < count; ++i) empty_bucket(buckets_[i]);
+}
+
+void Table::empty_bucket(Bucket& bucket) {
+  for (TableEntry& e : bucket.entry) {
+    store_word(e.check, 0);
+    store_word(e.data, 0);
+    store_word(e.more, 0);
+  }
 }
 
 TableHit Table::probe(const HashKey& key, int ply) const {
-  const TableEntry* b = bucket_of(key);
+  TableEntry* b = bucket_of(key);
+  const uint64_t k = key_word(key);
   for (int i = 0; i < BUCKET_ENTRIES; ++i) {
-    const TableEntry& e = b[i];
-    if (e.key != key || (e.bound & BOUND_MASK) == BOUND_NONE) continue;
+    const Entry e = load(b[i]);
+    if (e.key != k || (e.bound & BOUND_MASK) == BOUND_NONE) continue;
     int score = e.score;
     if (score > MATE_FOUND_SCORE)
       score -= ply;
     else if (score < -MATE_FOUND_SCORE)
       score += ply;
-    return TableHit{true, score, e.depth, e.bound & BOUND_MASK, e.move};
+    return TableHit{true, score, e.depth, e.bound & BOUND_MASK,
+                    move_fits_board(e.move) ? e.move : NULL_MOVE};
   }
   return TableHit{false, 0, 0, 0, NULL_MOVE};
 }
 
 void Table::store(const HashKey& key, int ply, int depth, int score, int bound, const Move& move) {
   TableEntry* b = bucket_of(key);
-  TableEntry* slot = nullptr;
-  for (int i = 0; i < BUCKET_ENTRIES; ++i)
-    if (b[i].key == key) slot = &b[i];
-  if (slot == nullptr) {
+  const uint64_t k = key_word(key);
+  const Entry first = load(b[0]);
+  const Entry second = load(b[1]);
+  static_assert(BUCKET_ENTRIES == 2, "a bucket is a deep entry and a fresh one");
+  int index = second.key == k ? 1 : first.key == k ? 0 : -1;
+  Entry slot;
+  if (index < 0) {
     // The first entry is replaced only by a deeper result or once it is old.
-    const bool first_stale = generation_of(b[0]) != generation_;
-    slot = (first_stale || depth >= b[0].depth) ? &b[0] : &b[1];
-    if (slot == &b[0]) b[1] = b[0];
-  } else if (slot->depth > depth + 2 && bound != BOUND_EXACT &&
-             generation_of(*slot) == generation_) {
-    return;  // a much deeper result of this search stays
+    const bool first_stale = generation_of(first) != generation_;
+    index = (first_stale || depth >= first.depth) ? 0 : 1;
+    if (index == 0) save(b[1], first);
+    slot = index == 0 ? first : second;
+  } else {
+    slot = index == 0 ? first : second;
+    if (slot.depth > depth + 2 && bound != BOUND_EXACT && generation_of(slot) == generation_)
+      return;  // a much deeper result of this search stays
   }
-  Move kept = move;
-  if (!move_is_set(move) && slot->key == key) kept = slot->move;
+  Entry out;
+  out.move = move;
+  if (!move_is_set(move) && slot.key == k) out.move = slot.move;
   // Mate scores are kept as distances from this node, not from the root.
   if (score > MATE_FOUND_SCORE)
     score += ply;
   else if (score < -MATE_FOUND_SCORE)
     score -= ply;
-  slot->key = key;
-  slot->score = score;
-  slot->depth = static_cast<uint8_t>(depth < 0 ? 0 : depth);
-  slot->bound = static_cast<uint8_t>(generation_ | (bound & BOUND_MASK));
-  slot->move = kept;
+  out.key = k;
+  out.score = score;
+  out.depth = static_cast<uint8_t>(depth < 0 ? 0 : depth);
+  out.bound = static_cast<uint8_t>(generation_ | (bound & BOUND_MASK));
+  save(b[index], out);
 }
 
 int Table::hashfull() const {
@@ -187,8 +261,10 @@ int Table::hashfull() const {
                                : HASHFULL_SAMPLE / BUCKET_ENTRIES;
   int used = 0;
   for (uint64_t b = 0; b < sampled; ++b)
-    for (const TableEntry& e : buckets_[b].entry)
+    for (TableEntry& entry : buckets_[b].entry) {
+      const Entry e = load(entry);
       if ((e.bound & BOUND_MASK) != BOUND_NONE && generation_of(e) == generation_) ++used;
+    }
   return static_cast<int>(used * 1000 / (sampled * BUCKET_ENTRIES));
 }
 

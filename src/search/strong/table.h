@@ -1,7 +1,7 @@
 // The strong style's transposition table: buckets of two entries, one kept
 // for depth and one always replaced, with a generation so that entries of
-// earlier moves give way. A table is an object that owns its memory, so
-// that several searchers may later share one.
+// earlier moves give way. A table is an object that owns its memory, and
+// several searchers share one while they search at once.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +16,17 @@ constexpr int BOUND_UPPER = 1;  // the score is at most this
 constexpr int BOUND_LOWER = 2;  // the score is at least this
 constexpr int BOUND_EXACT = 3;
 
+// An entry is three 64-bit words that threads searching at once read and
+// write each on its own, without a lock: a word is never torn, but an entry
+// may be, half one thread's store and half another's. So the first word
+// holds the key XOR the other two: an entry read whole gives its key back,
+// a torn one (but for a chance of one in 2^64) does not and counts as
+// missing. The words are read and written as relaxed atomics, which cost
+// what plain loads and stores cost.
 struct TableEntry {
-  HashKey key;        // the whole key of the position
-  int32_t score;      // search score, mate scores relative to the node
-  uint8_t depth;      // remaining depth of the search that stored it
-  uint8_t bound;      // low two bits the bound kind, above them the generation
-  Move move;          // best or refuting move, NULL_MOVE when none
-  uint8_t unused[3];  // pads the entry to 24 bytes
+  uint64_t check;  // the key (low half first) XOR data XOR more; 0 when empty
+  uint64_t data;   // score (32 bits), depth, bound, the move's first two bytes
+  uint64_t more;   // the move's other five bytes
 };
 static_assert(sizeof(TableEntry) == 24, "TableEntry must be 24 bytes");
 
@@ -86,6 +90,7 @@ class Table {
 
  private:
   TableEntry* bucket_of(const HashKey& key) const { return buckets_[key.low & mask_].entry; }
+  void empty_bucket(Bucket& bucket);
   bool allocate(uint64_t buckets);
   void free_memory();
 
