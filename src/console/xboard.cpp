@@ -49,7 +49,7 @@ struct XboardState {
   HashKey excluded_key{};                 // the position they were given in
   int32_t excluded_length = -1;           // and its key_history_len
   Move allowed[MOVE_LIST_CAPACITY] = {};  // the legal moves not left out, for a search
-  bool hard = false;             // "hard" until "easy": ponder on the opponent's time
+  bool hard = false;                      // "hard" until "easy": ponder on the opponent's time
   // The reply the engine's last searched move expects, from its variation:
   // pondered once, in the position after that move.
   Move guess = NULL_MOVE;
