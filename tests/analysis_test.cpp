@@ -233,19 +233,18 @@ Thinking thinking_of(const std::string& line) {
 // Reads the thinking lines up to the "pong N" that follows the command
 // given, then those of the search it starts, until one of depth 4 (in the
 // line) or the next pong; returns that last line.
-std::string analysis_after(Engine& engine, const std::string& command, int ping) {
-  engine.send(command + "\nping " + std::to_string(ping) + "\n");
+// The first depth-4 line after a command that restarts the analysis: the
+// search before it is past depth 4, and a ping sent after the command may be
+// answered after the new search's first lines, so the pong marks nothing.
+std::string analysis_after(Engine& engine, const std::string& command) {
+  engine.send(command + "\n");
   std::string line;
-  const std::string pong = "pong " + std::to_string(ping);
-  EXPECT_TRUE(engine.read_until_prefix(pong, line)) << command;
   EXPECT_TRUE(engine.read_until([](const std::string& l) { return l.rfind("4 ", 0) == 0; }, line))
       << command;
   return line;
 }
 
-// Not yet reliable: a depth-4 line after the pong of a change does not always
-// come (see the report of this branch).
-TEST(XboardAnalysis, DISABLED_ExcludeAndIncludeChangeTheBestLine) {
+TEST(XboardAnalysis, ExcludeAndIncludeChangeTheBestLine) {
   for (const char* style : {"classic", "strong"}) {
     SCOPED_TRACE(style);
     Engine engine;
@@ -258,12 +257,12 @@ TEST(XboardAnalysis, DISABLED_ExcludeAndIncludeChangeTheBestLine) {
     ASSERT_TRUE(
         engine.read_until([](const std::string& l) { return l.rfind("4 ", 0) == 0; }, line));
     EXPECT_EQ(thinking_of(line).pv.substr(0, 5), "a1a8 ") << line;
-    line = analysis_after(engine, "exclude a1a8", 2);
+    line = analysis_after(engine, "exclude a1a8");
     EXPECT_EQ(thinking_of(line).pv.substr(0, 5), "g3h5 ") << line;
-    line = analysis_after(engine, "exclude g3h5", 3);
+    line = analysis_after(engine, "exclude g3h5");
     EXPECT_NE(thinking_of(line).pv.substr(0, 5), "g3h5 ") << line;
     EXPECT_NE(thinking_of(line).pv.substr(0, 5), "a1a8 ") << line;
-    line = analysis_after(engine, "include a1a8", 4);
+    line = analysis_after(engine, "include a1a8");
     EXPECT_EQ(thinking_of(line).pv.substr(0, 5), "a1a8 ") << line;
 
     // An illegal move, and every move excluded: nothing is analysed.
@@ -273,12 +272,12 @@ TEST(XboardAnalysis, DISABLED_ExcludeAndIncludeChangeTheBestLine) {
     ASSERT_TRUE(engine.read_until_prefix("pong 5", line));
     ASSERT_TRUE(engine.read_line(line));
     EXPECT_EQ(line, "pong 6");
-    line = analysis_after(engine, "include all", 7);
+    line = analysis_after(engine, "include all");
     EXPECT_EQ(thinking_of(line).pv.substr(0, 5), "a1a8 ") << line;
 
     // A new position forgets the moves excluded.
     engine.send("exclude a1a8\n");
-    line = analysis_after(engine, std::string("setboard ") + MATE_OR_QUEEN, 8);
+    line = analysis_after(engine, std::string("setboard ") + MATE_OR_QUEEN);
     EXPECT_EQ(thinking_of(line).pv.substr(0, 5), "a1a8 ") << line;
     engine.send("exit\n");
     EXPECT_EQ(engine.quit(), 0);
