@@ -30,15 +30,6 @@ ProcessResult run_session(const std::string& input) {
   return r;
 }
 
-std::vector<std::string> lines_starting(const std::string& out, const std::string& start) {
-  std::vector<std::string> found;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(start, 0) == 0) found.push_back(line);
-  return found;
-}
-
 std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> words;
   std::istringstream in(line);

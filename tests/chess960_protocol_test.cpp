@@ -35,19 +35,6 @@ Session run_session(const std::string& input, const std::string& file = "") {
   return s;
 }
 
-std::vector<std::string> lines_starting(const std::string& out, const std::string& start) {
-  std::vector<std::string> found;
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(at, end - at);
-    if (line.rfind(start, 0) == 0) found.push_back(line);
-    at = end + 1;
-  }
-  return found;
-}
-
 TEST(Chess960Uci, CastlingAsKingTakesRook) {
   const struct {
     const char* what;

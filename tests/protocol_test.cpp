@@ -70,14 +70,6 @@ std::vector<std::string> engine_moves(const std::string& out) {
   return moves;
 }
 
-// The lines that begin with the given word.
-std::vector<std::string> lines_starting(const std::string& out, const std::string& start) {
-  std::vector<std::string> found;
-  for (const std::string& line : lines_of(out))
-    if (line.rfind(start, 0) == 0) found.push_back(line);
-  return found;
-}
-
 // ---------------------------------------------------------------------------
 // xboard protocol 2.
 

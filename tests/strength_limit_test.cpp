@@ -35,14 +35,6 @@ std::string talk(Engine& engine, const std::string& input, const std::string& en
   return ended ? text : "";
 }
 
-std::vector<std::string> lines_starting(const std::string& out, const std::string& start) {
-  std::vector<std::string> found;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(start, 0) == 0) found.push_back(line);
-  return found;
-}
-
 // The deepest iteration of UCI's "info depth N" lines, or of xboard's
 // "N SCORE TIME NODES PV" ones.
 int deepest(const std::string& out, bool uci) {

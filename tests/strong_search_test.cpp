@@ -202,15 +202,6 @@ SearchLimits depth_limits(int depth) {
   return limits;
 }
 
-// A move the position allows.
-bool is_legal(const Move& m) {
-  MoveList list;
-  generate_moves(list.moves, list.count);
-  for (int i = 0; i < list.count; ++i)
-    if (moves_match(list.moves[i], m)) return try_move(list.moves, i);
-  return false;
-}
-
 constexpr const char* BARE_KINGS = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
 // Every iteration of it is long: even the first takes many thousand nodes.
 constexpr const char* QUEENS = "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1";

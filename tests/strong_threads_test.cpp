@@ -118,14 +118,6 @@ SearchLimits depth_limits(int depth) {
   return limits;
 }
 
-bool is_legal(const Move& m) {
-  MoveList list;
-  generate_moves(list.moves, list.count);
-  for (int i = 0; i < list.count; ++i)
-    if (moves_match(list.moves[i], m)) return try_move(list.moves, i);
-  return false;
-}
-
 // Each search, to a depth or stopped by its report, gives a legal move (or
 // none, with the result, where the game is over), counts the helpers' nodes
 // with its own, and leaves the board as it found it; the helpers are used

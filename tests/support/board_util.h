@@ -62,6 +62,18 @@ inline bool generated_move(const char* text, Move& move) {
   return false;
 }
 
+// Whether the position allows m (known by its cells and promotion).
+inline bool is_legal(const Move& m) {
+  MoveList list;
+  generate_moves(list.moves, list.count);
+  for (int i = 0; i < list.count; ++i) {
+    const Move& g = list.moves[i];
+    if (g.from == m.from && g.to == m.to && g.promoted == m.promoted)
+      return try_move(list.moves, i);
+  }
+  return false;
+}
+
 // Plays the generated move named text (legal or not) from kept, which holds
 // it afterwards, captured_slot included, for undo_move. False when no
 // generated move has that text.

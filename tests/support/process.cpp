@@ -165,3 +165,16 @@ void write_file(const std::string& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary);
   out << contents;
 }
+
+std::vector<std::string> lines_starting(const std::string& out, const std::string& start) {
+  std::vector<std::string> found;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    if (out.compare(at, start.size(), start) == 0 && end - at >= start.size())
+      found.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return found;
+}

@@ -21,6 +21,9 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
 // everything in it are removed when the test process exits.
 std::string make_temp_dir();
 
+// The lines of out that begin with start, in order, without their newlines.
+std::vector<std::string> lines_starting(const std::string& out, const std::string& start);
+
 // Whole contents of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);

@@ -91,6 +91,35 @@ void new_search_tables(Searcher& s) {
   s.static_eval[1] = NO_EVAL;
 }
 
+// The aspiration window of one root search: around the guess from
+// ASPIRATION_DEPTH on, and after each fail widened on the side that failed.
+struct Window {
+  int alpha = -SCORE_INF;
+  int beta = SCORE_INF;
+  int delta = ASPIRATION_WINDOW;
+
+  Window(int depth, bool guessed, int guess) {
+    if (depth >= ASPIRATION_DEPTH && guessed && guess > -MATE_FOUND_SCORE &&
+        guess < MATE_FOUND_SCORE) {
+      alpha = guess - delta;
+      beta = guess + delta;
+    }
+  }
+  // False when v is inside the window: the search stands.
+  bool widen(int v) {
+    if (v <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(v - delta, -SCORE_INF);
+    } else if (v >= beta) {
+      beta = std::min(v + delta, SCORE_INF);
+    } else {
+      return false;
+    }
+    delta += delta;
+    return true;
+  }
+};
+
 // The helpers' depths, so that they do not all search the main searcher's
 // iteration: helper n skips blocks of skip_size[i] depths, every other
 // block, starting at skip_phase[i] (i = (n - 1) mod 20).
@@ -124,26 +153,14 @@ void help(Searcher& h, const Position& root, int max_depth) {
   for (int depth = 1; depth <= max_depth && !h.stop; ++depth) {
     if (helper_skips(h.helper_number, depth)) continue;
     h.depth = depth;
-    int delta = ASPIRATION_WINDOW;
-    int alpha = -SCORE_INF;
-    int beta = SCORE_INF;
-    if (depth >= ASPIRATION_DEPTH && score > -MATE_FOUND_SCORE && score < MATE_FOUND_SCORE) {
-      alpha = score - delta;
-      beta = score + delta;
-    }
+    Window window(depth, true, score);
     for (;;) {
-      const int v = pvs(h, alpha, beta, depth, false, root_in_check);
+      const int v = pvs(h, window.alpha, window.beta, depth, false, root_in_check);
       if (h.stop) break;
-      if (v <= alpha) {
-        beta = (alpha + beta) / 2;
-        alpha = std::max(v - delta, -SCORE_INF);
-      } else if (v >= beta) {
-        beta = std::min(v + delta, SCORE_INF);
-      } else {
+      if (!window.widen(v)) {
         score = v;
         break;
       }
-      delta += delta;
     }
   }
   h.nodes_seen.store(h.nodes, std::memory_order_relaxed);
@@ -267,31 +284,15 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted, bool with_helpers) {
       // Each line's window is centred on its score of the last depth.
       const bool guessed = s.line == 0 || s.line < s.line_count;
       const int guess = s.line == 0 ? score : guessed ? s.lines[s.line].score : 0;
-      int delta = ASPIRATION_WINDOW;
-      int alpha = -SCORE_INF;
-      int beta = SCORE_INF;
-      if (depth >= ASPIRATION_DEPTH && guessed && guess > -MATE_FOUND_SCORE &&
-          guess < MATE_FOUND_SCORE) {
-        alpha = guess - delta;
-        beta = guess + delta;
-      }
+      Window window(depth, guessed, guess);
       for (;;) {
         const int64_t nodes_before = s.nodes;
-        v = pvs(s, alpha, beta, depth, false, root_in_check);
+        v = pvs(s, window.alpha, window.beta, depth, false, root_in_check);
         if (s.line == 0) {
           line_nodes = s.nodes - nodes_before;
           best_nodes = s.iteration_best_nodes;
         }
-        if (s.stop) break;
-        if (v <= alpha) {
-          beta = (alpha + beta) / 2;
-          alpha = std::max(v - delta, -SCORE_INF);
-        } else if (v >= beta) {
-          beta = std::min(v + delta, SCORE_INF);
-        } else {
-          break;
-        }
-        delta += delta;
+        if (s.stop || !window.widen(v)) break;
       }
       if (s.stop) break;
       keep_line(s, s.line, v);
