@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console_text.h"
+#include "engine_process.h"
 #include "process.h"
 
 namespace {
@@ -66,6 +67,27 @@ TEST(Chess960Uci, CastlingAsKingTakesRook) {
     std::vector<std::string> got = lines_starting(s.result.out, "bestmove");
     for (const std::string& line : lines_starting(s.result.out, "info string")) got.push_back(line);
     EXPECT_EQ(got, c.expected) << c.what << "\n" << s.result.out;
+  }
+}
+
+// A session that sets the option and no position searches the start as a
+// Chess960 game: the castling at the end of the classic style's depth-7
+// variation from the start is written king takes rook.
+TEST(Chess960Uci, StartBeforeAnyPositionFollowsTheOption) {
+  for (const bool chess960 : {true, false}) {
+    SCOPED_TRACE(chess960);
+    Engine engine;
+    ASSERT_TRUE(engine.started());
+    engine.send(
+        std::string("uci\nsetoption name OwnBook value false\nsetoption name UCI_Chess960 value ") +
+        (chess960 ? "true" : "false") + "\ngo depth 7\n");
+    std::string line, deepest;
+    while (engine.read_line(line) && line.rfind("bestmove", 0) != 0)
+      if (line.rfind("info depth 7 ", 0) == 0) deepest = line;
+    ASSERT_FALSE(deepest.empty());
+    const std::string castling = chess960 ? " e1h1" : " e1g1";
+    EXPECT_EQ(deepest.substr(deepest.size() - castling.size()), castling) << deepest;
+    EXPECT_EQ(engine.quit(), 0);
   }
 }
 

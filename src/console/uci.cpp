@@ -44,9 +44,10 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 
 // The UCI front end's state.
 struct UciState {
-  int64_t node_limit = 0;   // "go nodes": stop beyond this many nodes; 0: none
-  bool quit_after = false;  // "quit" arrived during the search
-  bool chess960 = false;    // UCI_Chess960: positions are Chess960 games'
+  int64_t node_limit = 0;       // "go nodes": stop beyond this many nodes; 0: none
+  bool quit_after = false;      // "quit" arrived during the search
+  bool chess960 = false;        // UCI_Chess960: positions are Chess960 games'
+  bool position_given = false;  // a position command came: the board is the front end's
 };
 
 UciState uci;
@@ -97,12 +98,14 @@ void set_option(const std::string& line) {
     if (!option->set(value, why)) std::printf("info string %s\n", why.c_str());
   } else if (lowered == "uci_chess960") {
     // Castling moves are then written as the king taking its own rook.
-    if (value == "true")
-      uci.chess960 = true;
-    else if (value == "false")
-      uci.chess960 = false;
-    else
+    if (value == "true" || value == "false") {
+      uci.chess960 = value == "true";
+      // Before any position command the board is the start, which is then
+      // read as the option says, so that its castlings are written that way.
+      if (!uci.position_given) read_playable_fen(START_FEN, uci.chess960);
+    } else {
       std::printf("info string UCI_Chess960 must be true or false\n");
+    }
   } else {
     std::printf("info string Unknown option: %s\n", name.c_str());
   }
@@ -112,6 +115,7 @@ void set_option(const std::string& line) {
 // position leaves the engine without one, so that no search answers for a
 // board the front end does not show.
 void set_position(const std::vector<std::string>& words) {
+  uci.position_given = true;
   const Position saved = pos;
   const PlayState saved_play = play;
   const auto refuse = [&](const std::string& why) {
