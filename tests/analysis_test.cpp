@@ -224,14 +224,18 @@ Thinking thinking_of(const std::string& line) {
 // Reads the thinking lines up to the "pong N" that follows the command
 // given, then those of the search it starts, until one of depth 4 (in the
 // line) or the next pong; returns that last line.
-// The first depth-4 line after a command that restarts the analysis: the
-// search before it is past depth 4, and a ping sent after the command may be
-// answered after the new search's first lines, so the pong marks nothing.
+// The depth-4 line of the analysis a command starts: lines of the search
+// before it may still come (a ping sent after the command may even be
+// answered after the new search's first lines), so the new search is known
+// by its depth-1 line.
 std::string analysis_after(Engine& engine, const std::string& command) {
   engine.send(command + "\n");
+  const auto at_depth = [](const char* depth) {
+    return [depth](const std::string& l) { return l.rfind(depth, 0) == 0; };
+  };
   std::string line;
-  EXPECT_TRUE(engine.read_until([](const std::string& l) { return l.rfind("4 ", 0) == 0; }, line))
-      << command;
+  EXPECT_TRUE(engine.read_until(at_depth("1 "), line)) << command;
+  EXPECT_TRUE(engine.read_until(at_depth("4 "), line)) << command;
   return line;
 }
 
@@ -267,7 +271,8 @@ TEST(XboardAnalysis, ExcludeAndIncludeChangeTheBestLine) {
     EXPECT_EQ(thinking_of(line).pv.substr(0, 5), "a1a8 ") << line;
 
     // A new position forgets the moves excluded.
-    engine.send("exclude a1a8\n");
+    line = analysis_after(engine, "exclude a1a8");
+    EXPECT_EQ(thinking_of(line).pv.substr(0, 5), "g3h5 ") << line;
     line = analysis_after(engine, std::string("setboard ") + MATE_OR_QUEEN);
     EXPECT_EQ(thinking_of(line).pv.substr(0, 5), "a1a8 ") << line;
     engine.send("exit\n");
