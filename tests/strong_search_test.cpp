@@ -322,6 +322,68 @@ TEST(StrongLimitsTest, ResetGivesTheSearchOfAFreshProcess) {
   EXPECT_EQ(again.nodes, first.nodes);
 }
 
+// A root search that fails at its aspiration window is reported, when the
+// searcher is asked to from the start, as a bound: a fail high with the
+// move that beat the window at the head of its variation, a fail low with
+// the line it refutes; each is followed by the line of the same depth
+// searched again, and the fixed-depth search is the same as without them.
+class WindowFailReport : public SearchReport {
+ public:
+  struct Fail {
+    int depth;
+    ThinkingLine::Bound bound;
+    int score;
+    Move first;
+    bool legal;
+  };
+  void thinking(const ThinkingLine& line) override {
+    if (line.iteration_done) finished.push_back(line.depth);
+  }
+  void window_fail(const ThinkingLine& line) override {
+    fails.push_back({line.depth, line.bound, line.score, line.pv[0],
+                     line.pv_count > 0 && !line.iteration_done && is_legal(line.pv[0])});
+  }
+  std::vector<Fail> fails;
+  std::vector<int> finished;
+};
+
+TEST(StrongSearchTest, WindowFailsAreReportedAsBounds) {
+  const char* fens[] = {
+      "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8",
+      "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",
+      "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+  };
+  int lower = 0, upper = 0;
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    for (int shown_after : {300, 0}) {
+      ASSERT_TRUE(set_position_from_fen(fen));
+      strong::Table table;
+      auto s = std::make_unique<strong::Searcher>();
+      s->table = &table;
+      s->window_fails_after_centis = shown_after;
+      clocks.search_start = rtime();
+      WindowFailReport report;
+      strong::choose_move(*s, report, depth_limits(11));
+      if (shown_after > 0) {
+        EXPECT_TRUE(report.fails.empty());
+        continue;
+      }
+      for (const auto& fail : report.fails) {
+        EXPECT_TRUE(fail.legal) << fail.depth;
+        EXPECT_NE(fail.bound, ThinkingLine::Bound::EXACT);
+        lower += fail.bound == ThinkingLine::Bound::LOWER;
+        upper += fail.bound == ThinkingLine::Bound::UPPER;
+        // The depth that failed is finished after it.
+        EXPECT_NE(std::find(report.finished.begin(), report.finished.end(), fail.depth),
+                  report.finished.end());
+      }
+    }
+  }
+  EXPECT_GT(lower, 0);
+  EXPECT_GT(upper, 0);
+}
+
 // Inside the tree, more than a hundred quiet plies are a draw: a quiet mate
 // that would be the hundred-and-first is none, and a pawn move, which
 // starts the count again, keeps the extra rook.

@@ -160,6 +160,34 @@ void set_position(const std::vector<std::string>& words) {
   play.no_position = false;
 }
 
+// The info line of a line of the search: its depth, score (with its bound
+// when the line fell outside its window), counts and variation.
+std::string info_text(const ThinkingLine& line) {
+  const int64_t millis = int64_t{line.centis} * MILLIS_PER_CENTI;
+  const uint32_t nodes = static_cast<uint32_t>(line.nodes);
+  const int64_t nps = millis > 0 ? int64_t{nodes} * 1000 / millis : 0;
+  char part[160];
+  std::snprintf(part, sizeof part, "info depth %d seldepth %d multipv %d score ", line.depth,
+                line.seldepth > 0 ? line.seldepth : line.depth, line.multipv);
+  std::string text = part;
+  const int mate = mate_in_moves(line.score);
+  std::snprintf(part, sizeof part, mate != 0 ? "mate %d" : "cp %d", mate != 0 ? mate : line.score);
+  text += part;
+  if (line.bound == ThinkingLine::Bound::LOWER) text += " lowerbound";
+  if (line.bound == ThinkingLine::Bound::UPPER) text += " upperbound";
+  std::snprintf(part, sizeof part, " nodes %lu nps %ld hashfull %d tbhits 0 time %ld pv",
+                static_cast<unsigned long>(nodes), static_cast<long>(nps), engine_hashfull(),
+                static_cast<long>(millis));
+  text += part;
+  char move[16];
+  for (int i = 0; i < line.pv_count; ++i) {
+    coord_text(line.pv[i], move);
+    text += ' ';
+    text += move;
+  }
+  return text;
+}
+
 class UciReport : public SearchReport {
  public:
   explicit UciReport(bool pondering, const SearchLimits& hit_limits = SearchLimits{})
@@ -174,32 +202,15 @@ class UciReport : public SearchReport {
     if (!line.iteration_done && line.depth < DEEP_SHOWN_ITERATION) return;
     // A root drawn by repetition has no variation: nothing to show.
     if (line.pv_count == 0) return;
-    const int64_t millis = int64_t{line.centis} * MILLIS_PER_CENTI;
-    const uint32_t nodes = static_cast<uint32_t>(line.nodes);
-    const int64_t nps = millis > 0 ? int64_t{nodes} * 1000 / millis : 0;
-    char part[160];
-    std::snprintf(part, sizeof part, "info depth %d seldepth %d multipv %d score ", line.depth,
-                  line.seldepth > 0 ? line.seldepth : line.depth, line.multipv);
-    std::string text = part;
-    const int mate = mate_in_moves(line.score);
-    std::snprintf(part, sizeof part, mate != 0 ? "mate %d" : "cp %d",
-                  mate != 0 ? mate : line.score);
-    text += part;
-    std::snprintf(part, sizeof part, " nodes %lu nps %ld hashfull %d tbhits 0 time %ld pv",
-                  static_cast<unsigned long>(nodes), static_cast<long>(nps), engine_hashfull(),
-                  static_cast<long>(millis));
-    text += part;
-    char move[16];
-    for (int i = 0; i < line.pv_count; ++i) {
-      coord_text(line.pv[i], move);
-      text += ' ';
-      text += move;
-    }
+    const std::string text = info_text(line);
     // A new best move that stays best to the end of its iteration would
     // give the same line twice.
     if (text == last_line_) return;
     last_line_ = text;
     std::printf("%s\n", text.c_str());
+  }
+  void window_fail(const ThinkingLine& line) override {
+    std::printf("%s\n", info_text(line).c_str());
   }
   // The root move under way, once the search has run a second, and then
   // a few times a second at most.

@@ -18,6 +18,9 @@ struct ThinkingLine {
   bool iteration_done;  // the iteration is complete (else a new best move within it)
   int seldepth = 0;     // deepest ply from the root the iteration reached
   int multipv = 1;      // rank of this line among the root lines shown (1: the best)
+  // A line whose search fell outside its aspiration window: score is then
+  // only a bound, at least it (LOWER) or at most it (UPPER).
+  enum class Bound { EXACT, LOWER, UPPER } bound = Bound::EXACT;
 };
 
 class SearchReport {
@@ -25,6 +28,9 @@ class SearchReport {
   virtual ~SearchReport() = default;
   // A new best root move within an iteration, or a finished iteration.
   virtual void thinking(const ThinkingLine& line) { (void)line; }
+  // A root search that failed at its aspiration window and is searched
+  // again wider; line.bound says which side failed.
+  virtual void window_fail(const ThinkingLine& line) { (void)line; }
   // The root move the iteration of that depth now searches, the number-th
   // of the iteration; a front end shows some of them in a long search.
   virtual void root_move(const Move& move, int number, int depth) {

@@ -27,6 +27,7 @@ class StrongProgress : public SearchReport {
  public:
   StrongProgress(SearchReport& outer, StrongResult (*result)()) : outer_(outer), result_(result) {}
   void thinking(const ThinkingLine& line) override { outer_.thinking(line); }
+  void window_fail(const ThinkingLine& line) override { outer_.window_fail(line); }
   void root_move(const Move& move, int number, int depth) override {
     outer_.root_move(move, number, depth);
   }

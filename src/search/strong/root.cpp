@@ -34,7 +34,11 @@ namespace {
 
 constexpr int ASPIRATION_DEPTH = 5;  // shallower iterations search the full window
 constexpr int ASPIRATION_WINDOW = 25;
-constexpr int EVEN_SHARE = 85;  // per cent of the nodes under the best move when nothing is known
+constexpr int EVEN_SHARE = 85;
+// A search shorter than this shows no fails at the window: they come and go
+// faster than anyone reads them.
+constexpr int WINDOW_FAIL_SHOWN_CENTIS =
+    300;  // per cent of the nodes under the best move when nothing is known
 
 // Nodes of s's helpers that are not yet in s's counts.
 int64_t helper_nodes(const Searcher& s) {
@@ -58,9 +62,8 @@ void report_line(Searcher& s, int depth, const RootLine& line, int rank) {
   s.report->thinking(shown);
 }
 
-// Keeps the root's variation as line k of the iteration.
-void keep_line(Searcher& s, int k, int score) {
-  RootLine& line = s.depth_lines[k];
+// Keeps the root's variation, with score, in line.
+void keep_line_into(const Searcher& s, RootLine& line, int score) {
   int end = s.pv_length[1];
   if (end > MAX_PLY) end = MAX_PLY;
   line.length = end > 1 ? end - 1 : 0;
@@ -69,6 +72,33 @@ void keep_line(Searcher& s, int k, int score) {
   for (int i = 1; i < line.length; ++i) line.pv[i] = s.pv[1][i + 1];
   line.score = score;
   line.seldepth = s.sel_ply > 1 ? s.sel_ply - 1 : 1;
+}
+
+// Keeps the root's variation as line k of the iteration.
+void keep_line(Searcher& s, int k, int score) { keep_line_into(s, s.depth_lines[k], score); }
+
+// A root search of the line of rank that failed at its window, once the
+// search has run long enough for it to be read: a fail high
+// shows the move that beat the window with its variation so far, a fail
+// low the line of the last depth that the fail refutes.
+void report_window_fail(Searcher& s, int depth, int v, ThinkingLine::Bound bound, int rank) {
+  if (s.report == nullptr) return;
+  const int centis = centis_between(rtime(), s.start);
+  if (centis < s.window_fails_after_centis) return;
+  RootLine line{};
+  if (bound == ThinkingLine::Bound::LOWER) {
+    keep_line_into(s, line, v);
+  } else if (rank - 1 < s.line_count) {
+    line = s.lines[rank - 1];
+    line.score = v;
+  }
+  if (line.length == 0) return;
+  ThinkingLine shown{depth,   v,           centis, static_cast<int32_t>(s.nodes + helper_nodes(s)),
+                     line.pv, line.length, false};
+  shown.seldepth = s.sel_ply > 1 ? s.sel_ply - 1 : 1;
+  shown.multipv = rank;
+  shown.bound = bound;
+  s.report->window_fail(shown);
 }
 
 // Puts the first count lines in order of score, best first, and shows them.
@@ -292,7 +322,11 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted, bool with_helpers) {
           line_nodes = s.nodes - nodes_before;
           best_nodes = s.iteration_best_nodes;
         }
-        if (s.stop || !window.widen(v)) break;
+        if (s.stop) break;
+        const ThinkingLine::Bound bound =
+            v >= window.beta ? ThinkingLine::Bound::LOWER : ThinkingLine::Bound::UPPER;
+        if (!window.widen(v)) break;
+        report_window_fail(s, depth, v, bound, s.line + 1);
       }
       if (s.stop) break;
       keep_line(s, s.line, v);

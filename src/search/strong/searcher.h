@@ -101,6 +101,9 @@ struct Searcher {
   TimeLimits limits{};             // of the move under way
   TimeRecord start{};              // when it began (or, after ponderhit, became timed)
   int32_t root_history_len = 0;    // key_history_len at its root
+  // Fails at the aspiration window are reported once the search has run
+  // this long: sooner they come and go faster than anyone reads them.
+  int32_t window_fails_after_centis = 300;
   // ... and its progress.
   bool stop = false;            // it has been stopped; every node unwinds
   int32_t depth = 0;            // depth of the iteration under way

@@ -81,6 +81,9 @@ class NodeBudget : public SearchReport {
   void thinking(const ThinkingLine& line) override {
     if (line.multipv <= shown_) outer_.thinking(line);
   }
+  void window_fail(const ThinkingLine& line) override {
+    if (line.multipv <= shown_) outer_.window_fail(line);
+  }
   bool stop_requested() override {
     return (nodes_ > 0 && s_.nodes >= nodes_) || outer_.stop_requested();
   }
