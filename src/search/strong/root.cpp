@@ -34,11 +34,7 @@ namespace {
 
 constexpr int ASPIRATION_DEPTH = 5;  // shallower iterations search the full window
 constexpr int ASPIRATION_WINDOW = 25;
-constexpr int EVEN_SHARE = 85;
-// A search shorter than this shows no fails at the window: they come and go
-// faster than anyone reads them.
-constexpr int WINDOW_FAIL_SHOWN_CENTIS =
-    300;  // per cent of the nodes under the best move when nothing is known
+constexpr int EVEN_SHARE = 85;  // per cent of the nodes under the best move when nothing is known
 
 // Nodes of s's helpers that are not yet in s's counts.
 int64_t helper_nodes(const Searcher& s) {
