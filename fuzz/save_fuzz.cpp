@@ -1,6 +1,7 @@
 // Save files: a file the reader refuses changes nothing; one it takes is
 // written back byte for byte (the format holds every table whole), but for
-// the few bytes the writer does not take from the reader.
+// the few bytes the writer does not take from the reader and the time
+// reserve, which the reader cuts to one period of the time control.
 #include <vector>
 
 #include "console/savefile.h"
@@ -42,11 +43,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto not_copied = [](size_t at) {
     return (at >= 5990 && at < 5996) || (at >= 31364 && at < 31372);
   };
+  // The time reserve is cut to one period of the file's time control, so
+  // it is written back as the file's value cut that way.
+  constexpr size_t reserve_at = 5955;
+  if (size >= reserve_at + 4) {
+    const int32_t restored = clocks.time_reserve;
+    uint32_t bits = 0;
+    for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(data[reserve_at + k]) << (8 * k);
+    clocks.time_reserve = static_cast<int32_t>(bits);
+    clamp_reserve_to_period();
+    FUZZ_CHECK(clocks.time_reserve == restored,
+               "the time reserve restored (%d) is not the file's (%d) cut to one period", restored,
+               static_cast<int32_t>(bits));
+    clocks.time_reserve = restored;
+  }
+  const auto reserve_byte = [&](size_t at) {
+    return at >= reserve_at && at < reserve_at + 4 &&
+           written[at] == static_cast<uint8_t>(static_cast<uint32_t>(clocks.time_reserve) >>
+                                               (8 * (at - reserve_at)));
+  };
   // The reader takes the first SAVE_FILE_SIZE bytes of a longer file.
   constexpr size_t format_size = SAVE_FILE_SIZE;
   const size_t whole = size < format_size ? size : format_size;
   size_t at = 0;
-  while (at < got && at < whole && (written[at] == data[at] || not_copied(at))) ++at;
+  while (at < got && at < whole && (written[at] == data[at] || not_copied(at) || reserve_byte(at)))
+    ++at;
   FUZZ_CHECK(got == format_size && at == format_size,
              "the save written again differs at byte %zu (%zu bytes read, %zu written)", at, size,
              got);
