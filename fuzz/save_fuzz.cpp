@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t got = std::fread(written.data(), 1, written.size(), f);
   std::fclose(f);
   std::remove(out.c_str());
-  // Bytes the writer does not copy from the reader: the time zone, daylight
-  // flag and padding of the search's start time, always written 0, and the
-  // table's mask and size, which stay those of the running process (a
-  // restore does not resize the table).
+  // Bytes the writer does not copy from the reader: the old captures-only
+  // switch and the time zone, daylight flag and padding of the search's
+  // start time, always written 0, and the table's mask and size, which stay
+  // those of the running process (a restore does not resize the table).
   static_assert(SAVE_FILE_SIZE == 34910, "the offsets below are the format's");
   const auto not_copied = [](size_t at) {
-    return (at >= 5990 && at < 5996) || (at >= 31364 && at < 31372);
+    return at == 5976 || (at >= 5990 && at < 5996) || (at >= 31364 && at < 31372);
   };
   // The time reserve is cut to one period of the file's time control, so
   // it is written back as the file's value cut that way.
