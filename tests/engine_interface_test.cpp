@@ -138,7 +138,7 @@ TEST(EngineOptions, XboardRefusesBadValuesAndUnknownNames) {
                 "feature option=\"Style -combo classic /// *strong\"\n"
                 "feature option=\"EvalFile -file embedded\"\n"
                 "feature option=\"UCI_LimitStrength -check 0\"\n"
-                "feature option=\"UCI_Elo -spin 1500 1000 2135\"\n"
+                "feature option=\"UCI_Elo -spin 1500 1000 2300\"\n"
                 "feature option=\"Move Overhead -spin 10 0 5000\"\nfeature done=1\n");
 }
 

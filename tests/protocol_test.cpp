@@ -37,7 +37,7 @@ const std::string FEATURES =
     "feature option=\"Style -combo *classic /// strong\"\n"
     "feature option=\"EvalFile -file embedded\"\n"
     "feature option=\"UCI_LimitStrength -check 0\"\n"
-    "feature option=\"UCI_Elo -spin 1500 1000 2135\"\n"
+    "feature option=\"UCI_Elo -spin 1500 1000 2300\"\n"
     "feature option=\"Move Overhead -spin 10 0 5000\"\n"
     "feature done=1\n";
 // What the program prints before its first line is read, and after "xboard".
@@ -454,7 +454,7 @@ const std::string UCI_IDENTITY =
     "option name Style type combo default classic var classic var strong\n"
     "option name EvalFile type string default embedded\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 1500 min 1000 max 2135\n"
+    "option name UCI_Elo type spin default 1500 min 1000 max 2300\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Ponder type check default false\n"
     "option name Move Overhead type spin default 10 min 0 max 5000\n"

@@ -70,10 +70,10 @@ TEST(StrengthLimit, SearchesShallowerAndPlaysLegalMovesInEitherStyle) {
   };
   const Case cases[] = {
       {"off", "", 6},
-      {"weakest", WEAKEST, 1},
-      {"weakest, strong style", "setoption name Style value strong\n" + WEAKEST, 1},
+      {"weakest", WEAKEST, 2},
+      {"weakest, strong style", "setoption name Style value strong\n" + WEAKEST, 2},
       {"strongest",
-       "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2135\n", 6},
+       "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2300\n", 6},
       {"on, then off", WEAKEST + "setoption name UCI_LimitStrength value false\n", 6},
   };
   for (const Case& c : cases) {
@@ -141,12 +141,12 @@ TEST(StrengthLimit, XboardOptionsAndBadValues) {
       "protover 2\nquit\n");
   const std::string out = bad.out.substr(bad.out.find("feature done=1\n") + 15);
   EXPECT_EQ(out.substr(0, out.find("feature ")),
-            "Error (UCI_Elo must be 1000 to 2135): UCI_Elo=999\n"
-            "Error (UCI_Elo must be 1000 to 2135): UCI_Elo=abc\n"
+            "Error (UCI_Elo must be 1000 to 2300): UCI_Elo=999\n"
+            "Error (UCI_Elo must be 1000 to 2300): UCI_Elo=abc\n"
             "Error (UCI_LimitStrength must be true or false): UCI_LimitStrength=yes\n");
   // Nothing changed.
   EXPECT_NE(out.find("feature option=\"UCI_LimitStrength -check 0\"\n"
-                     "feature option=\"UCI_Elo -spin 1500 1000 2135\"\n"),
+                     "feature option=\"UCI_Elo -spin 1500 1000 2300\"\n"),
             std::string::npos)
       << out;
 }

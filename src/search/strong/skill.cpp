@@ -22,10 +22,11 @@ namespace {
 // One level of play: the Elo it was measured at, the deepest iteration, the
 // nodes a move may take (0: no limit) and the spread in centipawns of the
 // choice among the best root lines (0: the best line always). The Elo is
-// on the scale of Stockfish's UCI_Elo, from matches at 10 s + 0.1 s; the
-// weakest level, below the scale's floor, is the estimate of a lopsided
-// match and lies below LIMITED_ELO_MIN, so that every announced Elo falls
-// between two levels.
+// on the scale of Stockfish's UCI_Elo, from matches at 10 s + 0.1 s with
+// the net as the evaluation; the weakest level, below the scale's floor,
+// cannot be asked for and so not measured: it lies below LIMITED_ELO_MIN,
+// by the estimate of a lopsided match less what the next level lost to the
+// net, so that every announced Elo falls between two levels.
 struct Level {
   int32_t elo;
   int32_t depth;
@@ -33,12 +34,12 @@ struct Level {
   int32_t spread;
 };
 constexpr Level LEVELS[] = {
-    {838, 1, 1000, 150},
-    {1203, 2, 2000, 100},
-    {1315, 3, 5000, 60},
-    {1637, 5, 20000, 30},
-    {1969, 7, 80000, 15},
-    {2008, 9, 300000, 5},
+    {730, 1, 1000, 150},
+    {1095, 2, 2000, 100},
+    {1213, 3, 5000, 60},
+    {1448, 5, 20000, 30},
+    {1758, 7, 80000, 15},
+    {1939, 9, 300000, 5},
     {LIMITED_ELO_MAX, MAX_DEPTH, 0, 0},
 };
 constexpr int LEVEL_COUNT = sizeof LEVELS / sizeof LEVELS[0];

@@ -80,7 +80,7 @@ int strong_hashfull();
 // was measured against: from LIMITED_ELO_MIN to LIMITED_ELO_MAX, the full
 // strength of the strong style.
 constexpr int32_t LIMITED_ELO_MIN = 1000;
-constexpr int32_t LIMITED_ELO_MAX = 2135;
+constexpr int32_t LIMITED_ELO_MAX = 2300;
 struct StrengthLimit {
   bool on = false;     // the engine plays at elo, whatever the style
   int32_t elo = 1500;  // within LIMITED_ELO_MIN..LIMITED_ELO_MAX
