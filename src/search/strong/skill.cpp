@@ -40,7 +40,7 @@ constexpr Level LEVELS[] = {
     {1448, 5, 20000, 30},
     {1758, 7, 80000, 15},
     {1939, 9, 300000, 5},
-    {2150, 15, 2000000, 0},
+    {2173, 15, 2000000, 0},
     {LIMITED_ELO_MAX, MAX_DEPTH, 0, 0},
 };
 constexpr int LEVEL_COUNT = sizeof LEVELS / sizeof LEVELS[0];
