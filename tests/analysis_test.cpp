@@ -23,19 +23,7 @@ const char* const MATED = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";      // no move, in 
 const char* const STALEMATE = "7k/5Q2/5K2/8/8/8/8/8 b - - 0 1";  // no move, not in check
 
 ProcessResult run_session(const std::string& input) {
-  const std::string dir = make_temp_dir();
-  ProcessResult r = run_process(GRELM_BINARY, {}, input, dir);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-  return r;
-}
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  std::string w;
-  while (in >> w) words.push_back(w);
-  return words;
+  return run_in_own_dir(GRELM_BINARY, {}, input);
 }
 
 // The word after key in an info line, "" when there is none.

@@ -58,11 +58,7 @@ std::string move_of(const std::string& line) {
 }
 
 ProcessResult run_session(const std::string& input) {
-  const std::string dir = make_temp_dir();
-  ProcessResult r = run_process(GRELM_BINARY, {}, input, dir);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-  return r;
+  return run_in_own_dir(GRELM_BINARY, {}, input);
 }
 
 // ---------------------------------------------------------------------------

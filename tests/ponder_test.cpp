@@ -45,18 +45,6 @@ bool legal(const std::string& fen, const std::vector<std::string>& before,
   return std::find(moves.begin(), moves.end(), move) != moves.end();
 }
 
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> words;
-  size_t at = 0;
-  while (at < line.size()) {
-    const size_t end = line.find(' ', at);
-    if (end != at) words.push_back(line.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return words;
-}
-
 // "bestmove X [ponder Y]": X legal in fen, and Y (when given) legal after X.
 void expect_sound_best_move(const std::string& line, const std::string& fen) {
   const std::vector<std::string> w = words_of(line);

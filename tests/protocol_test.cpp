@@ -47,11 +47,7 @@ const char* const MATE_IN_ONE = "6k1/8/6K1/8/8/8/8/R7 w - - 0 1";
 
 // Runs the program on the input in a directory of its own, removed after.
 ProcessResult run_session(const std::string& input, const std::vector<std::string>& args = {}) {
-  const std::string dir = make_temp_dir();
-  ProcessResult r = run_process(GRELM_BINARY, args, input, dir);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-  return r;
+  return run_in_own_dir(GRELM_BINARY, args, input);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -2,6 +2,8 @@
 // move of the last iteration that produced one.
 #include "search/search.h"
 
+#include <algorithm>
+
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -160,6 +162,18 @@ void report_thinking(int score, bool iteration_done) {
   search.report->thinking(line);
 }
 
+namespace {
+
+// The depth, clock and budget of limits, as the classic search reads them.
+void take_classic_limits(const SearchLimits& limits) {
+  search.last_iteration = std::clamp<int32_t>(limits.depth, 1, MAX_ITERATION);
+  search.clock_in_play = limits.use_clock;
+  search.fixed_budget = limits.budget;
+  search.xboard_clocks = limits.xboard_clocks;
+}
+
+}  // namespace
+
 Move iterative_deepening(SearchReport& report) {
   SearchReport* const outer = search.report;
   search.report = &report;
@@ -250,12 +264,7 @@ Move choose_move(SearchReport& report, const SearchLimits& given) {
     report.best_move(best, result.score);
     return best;
   }
-  search.last_iteration = limits.depth < 1               ? 1
-                          : limits.depth > MAX_ITERATION ? MAX_ITERATION
-                                                         : limits.depth;
-  search.clock_in_play = limits.use_clock;
-  search.fixed_budget = limits.budget;
-  search.xboard_clocks = limits.xboard_clocks;
+  take_classic_limits(limits);
   search.stop_at_once = limits.stop_at_once;
   search.root_moves = limits.root_moves;
   search.root_move_count = limits.root_move_count;
@@ -280,12 +289,7 @@ void ponderhit(const SearchLimits& limits) {
     strong_ponderhit(limits);
     return;
   }
-  search.last_iteration = limits.depth < 1               ? 1
-                          : limits.depth > MAX_ITERATION ? MAX_ITERATION
-                                                         : limits.depth;
-  search.clock_in_play = limits.use_clock;
-  search.fixed_budget = limits.budget;
-  search.xboard_clocks = limits.xboard_clocks;
+  take_classic_limits(limits);
   // The budget as iterative_deepening plans it, counted from now.
   clocks.may_extend = limits.budget < 0;
   clocks.move_budget =

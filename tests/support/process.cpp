@@ -166,6 +166,23 @@ void write_file(const std::string& path, const std::string& contents) {
   out << contents;
 }
 
+ProcessResult run_in_own_dir(const std::string& binary, const std::vector<std::string>& args,
+                             const std::string& input) {
+  const std::string dir = make_temp_dir();
+  ProcessResult r = run_process(binary, args, input, dir);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return r;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
 std::vector<std::string> lines_starting(const std::string& out, const std::string& start) {
   std::vector<std::string> found;
   size_t at = 0;

@@ -21,6 +21,13 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
 // everything in it are removed when the test process exits.
 std::string make_temp_dir();
 
+// run_process in a fresh directory of its own, removed once the run ends.
+ProcessResult run_in_own_dir(const std::string& binary, const std::vector<std::string>& args,
+                             const std::string& input);
+
+// The words of line, split at white space.
+std::vector<std::string> words_of(const std::string& line);
+
 // The lines of out that begin with start, in order, without their newlines.
 std::vector<std::string> lines_starting(const std::string& out, const std::string& start);
 
