@@ -186,6 +186,32 @@ TEST(Options, OptionsThatEndTheProgram) {
   }
 }
 
+// The README's list of options is the help text's, which a newcomer reads
+// first: a new or changed option must reach both.
+TEST(Options, TheReadmeListsTheOptionsAsHelpPrintsThem) {
+  const ProcessResult help = run_in_own_dir(GRELM_BINARY, {"--help"}, "");
+  ASSERT_EQ(help.status, 0);
+  std::string from_help;
+  size_t at = help.out.find("\n  -");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  const size_t end = help.out.find("\nType help");
+  ASSERT_NE(end, std::string::npos) << help.out;
+  from_help = help.out.substr(at + 1, end - at);
+
+  const std::string readme = read_file(std::string(GRELM_SOURCE_DIR) + "/README.md");
+  at = readme.find("as `grelm --help` prints them:\n\n");
+  ASSERT_NE(at, std::string::npos);
+  at = readme.find('\n', at) + 2;
+  std::string from_readme;
+  // The block's lines, each indented two more spaces than the help's.
+  while (readme.compare(at, 4, "    ") == 0) {
+    const size_t line_end = readme.find('\n', at);
+    from_readme += readme.substr(at + 2, line_end + 1 - at - 2);
+    at = line_end + 1;
+  }
+  EXPECT_EQ(from_readme, from_help);
+}
+
 TEST(Options, BookMakingArguments) {
   const std::string game = read_file(std::string(GRELM_FIXTURES) + "/book/two_copies.pgn");
   struct Case {
