@@ -366,7 +366,7 @@ TEST_F(ThinkingTest, ConsoleLinesKeepTheDigitsInColumn) {
 }
 
 TEST_F(ThinkingTest, XboardLinesGiveTimeAndNodes) {
-  clocks.search_start = centis_ago(250);
+  search.shown_from = centis_ago(250);  // as iterative deepening takes it from search_start
   const std::string line = line_for(-35, ThinkingForm::XBOARD);
   int depth = 0, centis = 0;
   long score = 0, nodes = 0;

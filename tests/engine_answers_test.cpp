@@ -25,6 +25,7 @@ namespace {
 // Every pawn a queen: sixteen queens a side make trees of captures that no
 // first iteration finishes in time.
 const std::string QUEENS = "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1";
+const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // A rook mate in one for White: Ra8#.
 const std::string MATE_IN_ONE_FEN = "6k1/8/6K1/8/8/8/8/R7 w - - 0 1";
 const std::regex COORD_MOVE("[a-h][1-8][a-h][1-8][qrbn]?");
@@ -299,6 +300,10 @@ TEST(UciGo, InfiniteSearchAnswersOnlyAtStop) {
        "info depth 0 score mate 0", "bestmove 0000"},
       {"no position after a refused one", "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "go infinite", "stop",
        "info string Illegal position: side not to move is in check", "bestmove 0000"},
+      // A node limit ends the search, not the wait: commands are still read.
+      {"a node limit reached", START, "go infinite nodes 5000", "stop", "", "bestmove "},
+      {"a node limit reached under ponder", START, "go ponder nodes 5000 wtime 9000 btime 9000",
+       "ponderhit", "", "bestmove "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,7 +324,12 @@ TEST(UciGo, InfiniteSearchAnswersOnlyAtStop) {
         line, 3000));
     EXPECT_FALSE(engine.read_until_prefix("bestmove ", line, 300)) << "answered before the end";
     ASSERT_TRUE(best_move_within(engine, c.end + "\n", 3000, line));
-    EXPECT_EQ(line, c.best);
+    // A best that ends in a space is the start of the line: its move is the search's.
+    if (c.best.back() == ' ') {
+      EXPECT_EQ(line.rfind(c.best, 0), 0u) << line;
+    } else {
+      EXPECT_EQ(line, c.best);
+    }
     expect_no_second_best_move(engine);
   }
 }

@@ -20,6 +20,7 @@ namespace {
 // A middle game far from the book: both sides have many sensible moves.
 const std::string MIDDLE = "r2q1rk1/pp2bppp/2n1bn2/3p4/3P4/2NBBN2/PP3PPP/R2QK2R w KQ - 4 10";
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
 const std::regex THINKING("-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ .*");
 // Generous bounds: a loaded machine may be slow, never this slow.
 constexpr int SILENCE_MS = 500;
@@ -61,6 +62,14 @@ int depth_of(const std::string& info) {
   return w.size() > 2 && w[1] == "depth" ? std::stoi(w[2]) : -1;
 }
 
+// The time field of an info line, in milliseconds; -1 without one.
+int64_t time_of(const std::string& info) {
+  const std::vector<std::string> w = words_of(info);
+  for (size_t i = 0; i + 1 < w.size(); ++i)
+    if (w[i] == "time") return std::stoll(w[i + 1]);
+  return -1;
+}
+
 void start_uci(Engine& engine, const std::string& style) {
   ASSERT_TRUE(engine.started());
   engine.send("uci\nsetoption name OwnBook value false\nsetoption name Style value " + style +
@@ -78,20 +87,26 @@ TEST(UciPonder, PonderhitGoesOnAndStopAnswers) {
       engine.send("position fen " + MIDDLE + "\ngo ponder wtime 3000 btime 3000 winc 100\n");
       // Thinking without an answer, until the front end says.
       int deepest = 0;
+      int64_t latest = 0;  // the time of the last line, from go on
       std::string line;
       const bool answered = engine.read_until(
           [&](const std::string& l) {
             deepest = std::max(deepest, depth_of(l));
+            latest = std::max(latest, time_of(l));
             return l.rfind("bestmove", 0) == 0;
           },
           line, SILENCE_MS);
       ASSERT_FALSE(answered) << line;
       engine.send(std::string(end) + "\n");
-      // The search goes on from where it was: no iteration is searched again.
+      // The search goes on from where it was: no iteration is searched again,
+      // and its lines' time still counts from go.
       ASSERT_TRUE(engine.read_until(
           [&](const std::string& l) {
             if (depth_of(l) >= 0) {
               EXPECT_GE(depth_of(l), deepest) << l;
+            }
+            if (time_of(l) >= 0) {
+              EXPECT_GE(time_of(l), latest) << l;
             }
             return l.rfind("bestmove", 0) == 0;
           },
@@ -104,6 +119,24 @@ TEST(UciPonder, PonderhitGoesOnAndStopAnswers) {
       EXPECT_EQ(engine.quit(), 0);
     }
   }
+}
+
+// With the strength limited the ponder search runs on a searcher of its own,
+// which ponderhit must reach: at the full limited strength (no node budget)
+// it would otherwise search until stop.
+TEST(UciPonder, PonderhitReachesTheLimitedSearch) {
+  Engine engine;
+  start_uci(engine, "classic");
+  engine.send(
+      "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2300\n"
+      "position fen " +
+      AFTER_E4 + "\ngo ponder wtime 2000 btime 2000\n");
+  std::string line;
+  ASSERT_FALSE(engine.read_until_prefix("bestmove", line, SILENCE_MS)) << line;
+  engine.send("ponderhit\n");
+  ASSERT_TRUE(engine.read_until_prefix("bestmove", line, ANSWER_MS));
+  expect_sound_best_move(line, AFTER_E4);
+  EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(UciPonder, BestMoveNamesALegalReply) {

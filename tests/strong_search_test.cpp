@@ -186,7 +186,7 @@ class RecordingReport : public SearchReport {
   bool stop_requested() override { return ++asked == stop_at_; }
   int asked = 0;
   int depth = 0;
-  int32_t nodes = 0;
+  int64_t nodes = 0;
   std::string pv;
 
  private:

@@ -285,6 +285,23 @@ TEST(StrongThreadsTest, FrontEndsAnswerWhileThreadsSearch) {
   }
 }
 
+// Threads the machine cannot give (here, for want of address space for
+// their stacks) leave the search to those it could start: a move, no abort.
+// The address sanitizer needs more address space than any such limit.
+TEST(StrongThreadsTest, ThreadsTheMachineCannotGiveLeaveTheSearchToOthers) {
+#ifdef GRELM_SLOW_BUILD
+  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#endif
+  const ProcessResult r = run_in_own_dir(
+      "/bin/sh", {"-c", std::string("ulimit -v 600000 && exec ") + GRELM_BINARY},
+      "uci\nsetoption name Style value strong\nsetoption name OwnBook value false\n"
+      "setoption name Threads value 256\nposition startpos\ngo movetime 300\nisready\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> best = lines_starting(r.out, "bestmove ");
+  ASSERT_EQ(best.size(), 1u) << r.out;
+  EXPECT_NE(lines_starting(r.out, "readyok").size(), 0u);
+}
+
 // A number of threads out of range, or none, is refused with the front
 // end's message and changes nothing.
 TEST(StrongThreadsTest, BadThreadCountsAreRefused) {

@@ -164,8 +164,9 @@ void set_position(const std::vector<std::string>& words) {
 // when the line fell outside its window), counts and variation.
 std::string info_text(const ThinkingLine& line) {
   const int64_t millis = int64_t{line.centis} * MILLIS_PER_CENTI;
-  const uint32_t nodes = static_cast<uint32_t>(line.nodes);
-  const int64_t nps = millis > 0 ? int64_t{nodes} * 1000 / millis : 0;
+  // The classic count, an int32_t, runs on modulo 2^32.
+  const int64_t nodes = line.nodes >= 0 ? line.nodes : static_cast<uint32_t>(line.nodes);
+  const int64_t nps = millis > 0 ? nodes * 1000 / millis : 0;
   char part[160];
   std::snprintf(part, sizeof part, "info depth %d seldepth %d multipv %d score ", line.depth,
                 line.seldepth > 0 ? line.seldepth : line.depth, line.multipv);
@@ -215,7 +216,7 @@ class UciReport : public SearchReport {
   // The root move under way, once the search has run a second, and then
   // a few times a second at most.
   void root_move(const Move& move, int number, int depth) override {
-    const int64_t millis = int64_t{centis_between(rtime(), clocks.search_start)} * MILLIS_PER_CENTI;
+    const int64_t millis = int64_t{centis_between(rtime(), started_)} * MILLIS_PER_CENTI;
     if (millis < CURRMOVE_AFTER_MILLIS || millis - currmove_shown_ < CURRMOVE_GAP_MILLIS) return;
     currmove_shown_ = millis;
     char text[8];
@@ -231,8 +232,11 @@ class UciReport : public SearchReport {
   // "stop" always gives one "bestmove".
   bool stop_requested() override {
     if (stopped_) return true;
-    if (uci.node_limit > 0 && static_cast<uint32_t>(search.nodes_searched) >= uci.node_limit)
-      return true;
+    if (uci.node_limit > 0 && nodes_so_far() >= uci.node_limit) return true;
+    return read_commands();
+  }
+  // Reads the commands that have come: true once one of them ends the search.
+  bool read_commands() {
     stopped_ = read_ahead([this](const std::string& line) {
       const std::vector<std::string> w = words_of(line);
       const std::string first = w.empty() ? "" : w[0];
@@ -259,7 +263,7 @@ class UciReport : public SearchReport {
   void wait_for_stop() {
     while (!stopped_ && !(pondering_ && ponderhit_)) {
       wait_for_input();
-      stop_requested();
+      read_commands();
     }
   }
   void set_searching(bool on) { searching_ = on; }
@@ -273,7 +277,21 @@ class UciReport : public SearchReport {
   }
 
  private:
+  // The search's node count, which runs on modulo 2^32, with its turns
+  // counted: it is read far more often than 2^31 nodes apart, so a fall by
+  // more than that is a turn (and a smaller one a new search of the same go,
+  // which counts from 0).
+  int64_t nodes_so_far() {
+    const uint32_t now = static_cast<uint32_t>(search.nodes_searched);
+    if (now < last_count_ && last_count_ - now > (uint32_t{1} << 31)) ++count_turns_;
+    last_count_ = now;
+    return (count_turns_ << 32) + now;
+  }
+
   bool pondering_;
+  TimeRecord started_ = rtime();  // the go: the time the currmove lines count from
+  int64_t count_turns_ = 0;
+  uint32_t last_count_ = 0;
   SearchLimits hit_limits_;  // the search ponderhit turns the ponder search into
   std::string last_line_;    // the last info line with a pv
   int64_t currmove_shown_ = -CURRMOVE_GAP_MILLIS;  // when the last currmove line was shown

@@ -12,7 +12,7 @@ struct ThinkingLine {
   int depth;            // iteration
   int score;            // centipawns from the side to move's view; mate scores near SCORE_INF
   int centis;           // centiseconds since the search began
-  int32_t nodes;        // nodes searched so far
+  int64_t nodes;        // nodes searched so far (the classic count runs on modulo 2^32)
   const Move* pv;       // the variation, pv[0] first
   int pv_count;         // moves in pv
   bool iteration_done;  // the iteration is complete (else a new best move within it)

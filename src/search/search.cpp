@@ -153,7 +153,7 @@ void report_thinking(int score, bool iteration_done) {
   count = playable_moves(&tables.pv_table[1][1], count);
   const ThinkingLine line{search.iteration,
                           score,
-                          centis_between(rtime(), clocks.search_start),
+                          centis_between(rtime(), search.shown_from),
                           search.nodes_searched,
                           &tables.pv_table[1][1],
                           count,
@@ -180,6 +180,7 @@ Move iterative_deepening(SearchReport& report) {
   search.stop_asked = false;
   search.out_of_time = false;
   search.watch_on = true;
+  search.shown_from = clocks.search_start;
   search.watch_start = rtime();
   search.watch_countdown = WATCH_NODES;
   search.regular_look = false;
@@ -285,6 +286,12 @@ Move choose_move(SearchReport& report, const SearchLimits& given) {
 void ponderhit(const SearchLimits& limits) {
   clocks.search_start = rtime();
   clocks.overhead = limits.overhead;
+  // The search under way is the strong style's also when the strength is
+  // limited, with a searcher of its own.
+  if (strength_limit.on) {
+    strong_limited_ponderhit(limits);
+    return;
+  }
   if (search_style == SearchStyle::STRONG) {
     strong_ponderhit(limits);
     return;

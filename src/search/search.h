@@ -57,9 +57,12 @@ struct SearchState {
   // The watch: between the regular looks at the stop test (iteration 4 on,
   // every few thousand nodes) it makes sure that a slow tree or a slow
   // first iteration still hears the clock and the input.
-  bool watch_on = false;         // iterative deepening is running: the watch may look
-  TimeRecord watch_start{};      // when it began
-  int32_t watch_countdown = 0;   // nodes until the watch runs again
+  bool watch_on = false;        // iterative deepening is running: the watch may look
+  TimeRecord watch_start{};     // when it began
+  int32_t watch_countdown = 0;  // nodes until the watch runs again
+  // clocks.search_start as the search began, which a ponderhit moves on:
+  // the time thinking lines count from.
+  TimeRecord shown_from{};
   bool regular_look = false;     // the regular look has run since the watch last ran
   int32_t last_look_centis = 0;  // time from watch_start to the watch's last sight of one
   int32_t sel_ply = 0;           // deepest ply the iteration under way has reached

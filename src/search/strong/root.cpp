@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,8 +50,8 @@ void report_line(Searcher& s, int depth, const RootLine& line, int rank) {
   if (s.report == nullptr) return;
   ThinkingLine shown{depth,
                      line.score,
-                     centis_between(rtime(), s.start),
-                     static_cast<int32_t>(s.nodes + helper_nodes(s)),
+                     centis_between(rtime(), s.shown_from),
+                     s.nodes + helper_nodes(s),
                      line.pv,
                      line.length,
                      true};
@@ -79,7 +81,7 @@ void keep_line(Searcher& s, int k, int score) { keep_line_into(s, s.depth_lines[
 // low the line of the last depth that the fail refutes.
 void report_window_fail(Searcher& s, int depth, int v, ThinkingLine::Bound bound, int rank) {
   if (s.report == nullptr) return;
-  const int centis = centis_between(rtime(), s.start);
+  const int centis = centis_between(rtime(), s.shown_from);
   if (centis < s.window_fails_after_centis) return;
   RootLine line{};
   if (bound == ThinkingLine::Bound::LOWER) {
@@ -89,8 +91,7 @@ void report_window_fail(Searcher& s, int depth, int v, ThinkingLine::Bound bound
     line.score = v;
   }
   if (line.length == 0) return;
-  ThinkingLine shown{depth,   v,           centis, static_cast<int32_t>(s.nodes + helper_nodes(s)),
-                     line.pv, line.length, false};
+  ThinkingLine shown{depth, v, centis, s.nodes + helper_nodes(s), line.pv, line.length, false};
   shown.seldepth = s.sel_ply > 1 ? s.sel_ply - 1 : 1;
   shown.multipv = rank;
   shown.bound = bound;
@@ -198,11 +199,17 @@ void help(Searcher& h, const Position& root, int max_depth) {
 class HelperRun {
  public:
   HelperRun(Searcher& s, int threads, int max_depth) : s_(s) {
-    const int count = std::clamp(threads, 1, MAX_SEARCH_THREADS) - 1;
+    int count = std::clamp(threads, 1, MAX_SEARCH_THREADS) - 1;
     if (count == 0) return;
-    while (static_cast<int>(s.helpers.size()) < count) {
-      s.helpers.push_back(std::make_unique<Searcher>());
-      s.helpers.back()->clear();
+    // What the machine cannot give (memory for a searcher, a thread) leaves
+    // the search to the helpers it could start, or to the main thread alone.
+    try {
+      while (static_cast<int>(s.helpers.size()) < count) {
+        s.helpers.push_back(std::make_unique<Searcher>());
+        s.helpers.back()->clear();
+      }
+    } catch (const std::bad_alloc&) {
+      count = static_cast<int>(s.helpers.size());
     }
     halt_.store(false, std::memory_order_relaxed);
     // The main thread's board changes as soon as it searches: the helpers
@@ -220,7 +227,11 @@ class HelperRun {
       h.root_filter = s.root_move_count > 0;
       h.line = 0;
       h.nodes_seen.store(0, std::memory_order_relaxed);
-      threads_.emplace_back([&h, &root, max_depth] { help(h, root, max_depth); });
+      try {
+        threads_.emplace_back([&h, &root, max_depth] { help(h, root, max_depth); });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
   ~HelperRun() {
@@ -256,6 +267,7 @@ Move iterate(Searcher& s, int max_depth, int lines_wanted, bool with_helpers) {
   s.completed_depth = 0;
   s.line_count = 0;
   s.start = clocks.search_start;
+  s.shown_from = clocks.search_start;
   s.root_history_len = pos.key_history_len;
   std::fill(std::begin(s.eval_cache), std::end(s.eval_cache), EMPTY_EVAL_SLOT);
   s.table->new_search();
@@ -466,6 +478,15 @@ Move search_fixed_depth(Searcher& s, int depth, SearchReport& report) {
 
 Searcher& default_searcher() { return default_searcher_object; }
 
+void ponderhit(Searcher& s, const SearchLimits& limits) {
+  s.start = clocks.search_start;
+  s.fixed_time = limits.budget >= 0;
+  // The stop test runs deep in the tree: the game's length is the root's.
+  s.limits = limits.budget >= 0 ? TimeLimits{limits.budget, limits.budget}
+                                : time_limits_at(limits.xboard_clocks, s.root_history_len);
+  s.timed = limits.use_clock;
+}
+
 }  // namespace strong
 
 Move strong_choose_move(SearchReport& report, const SearchLimits& limits) {
@@ -482,13 +503,7 @@ StrongResult strong_result() {
 }
 
 void strong_ponderhit(const SearchLimits& limits) {
-  strong::Searcher& s = strong::default_searcher_object;
-  s.start = clocks.search_start;
-  s.fixed_time = limits.budget >= 0;
-  // The stop test runs deep in the tree: the game's length is the root's.
-  s.limits = limits.budget >= 0 ? strong::TimeLimits{limits.budget, limits.budget}
-                                : strong::time_limits_at(limits.xboard_clocks, s.root_history_len);
-  s.timed = limits.use_clock;
+  strong::ponderhit(strong::default_searcher_object, limits);
 }
 
 void strong_reset() {

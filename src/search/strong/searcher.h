@@ -100,6 +100,7 @@ struct Searcher {
   bool fixed_time = false;         // limits.hard is a fixed time for the move, spent whole
   TimeLimits limits{};             // of the move under way
   TimeRecord start{};              // when it began (or, after ponderhit, became timed)
+  TimeRecord shown_from{};         // when it began: the time thinking lines count from
   int32_t root_history_len = 0;    // key_history_len at its root
   // Fails at the aspiration window are reported once the search has run
   // this long: sooner they come and go faster than anyone reads them.

@@ -34,14 +34,10 @@ struct Level {
   int32_t spread;
 };
 constexpr Level LEVELS[] = {
-    {730, 1, 1000, 150},
-    {1095, 2, 2000, 100},
-    {1213, 3, 5000, 60},
-    {1448, 5, 20000, 30},
-    {1758, 7, 80000, 15},
-    {1939, 9, 300000, 5},
-    {2173, 15, 2000000, 0},
-    {LIMITED_ELO_MAX, MAX_DEPTH, 0, 0},
+    {730, 1, 1000, 150},    {1095, 2, 2000, 100},
+    {1213, 3, 5000, 60},    {1448, 5, 20000, 30},
+    {1758, 7, 80000, 15},   {1939, 9, 300000, 5},
+    {2173, 15, 2000000, 0}, {LIMITED_ELO_MAX, MAX_DEPTH, 0, 0},
 };
 constexpr int LEVEL_COUNT = sizeof LEVELS / sizeof LEVELS[0];
 constexpr int LIMITED_LINES = 4;  // root lines the choice is made among
@@ -154,6 +150,10 @@ Move strong_limited_choose_move(SearchReport& report, const SearchLimits& limits
 StrongResult strong_limited_result() {
   const strong::Searcher& s = strong::limited_searcher;
   return StrongResult{s.nodes, s.qnodes, s.root_score, s.completed_depth};
+}
+
+void strong_limited_ponderhit(const SearchLimits& limits) {
+  strong::ponderhit(strong::limited_searcher, limits);
 }
 
 void strong_limited_reset() {

@@ -31,6 +31,10 @@ Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits);
 // of the tests, the benchmark and the developer tool.
 Move search_fixed_depth(Searcher& s, int depth, SearchReport& report);
 
+// ponderhit for s: its running search becomes the timed search of the move
+// from clocks.search_start on.
+void ponderhit(Searcher& s, const SearchLimits& limits);
+
 // choose_move at the limited strength of elo: shallower, under a node
 // budget, and choosing among the best root lines by chance.
 Move choose_limited_move(Searcher& s, SearchReport& report, const SearchLimits& limits,
@@ -95,6 +99,8 @@ Move strong_limited_choose_move(SearchReport& report, const SearchLimits& limits
 StrongResult strong_limited_result();
 // strong_reset for the limited searcher.
 void strong_limited_reset();
+// strong_ponderhit for the limited searcher.
+void strong_limited_ponderhit(const SearchLimits& limits);
 
 // Frees the default table's memory; the next search allocates it again at
 // the last size.
