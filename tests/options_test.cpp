@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console_text.h"
+#include "eval/nnue/network.h"
 #include "grelm_version.h"
 #include "hash/tt.h"
 #include "process.h"
@@ -38,9 +39,13 @@ Parsed parse(const std::vector<std::string>& args) {
   for (auto& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
   reset_settings();
+  // parse_args chooses the default net, which other tests of this process
+  // do not search with.
+  const nnue::Network* const net = nnue::active_net;
   testing::internal::CaptureStderr();
   parse_args(static_cast<int>(storage.size()), argv.data());
   Parsed p{testing::internal::GetCapturedStderr(), {}};
+  nnue::active_net = net;
   for (size_t i = 1; i < storage.size(); ++i) p.argv.push_back(storage[i].data());
   return p;
 }
