@@ -113,7 +113,7 @@ TEST(Chess960Xboard, CastlingAsOO) {
       {"the user's O-O-O and O-O are read, and refused once the right is gone",
        "variant fischerandom\nforce\nsetboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R b HAha - 0 1\n"
        "O-O-O\nO-O\nO-O\nb8a8\n",
-       {"Error (unknown command): o-o", "Illegal move: b8a8"}},
+       {"Illegal move: O-O", "Illegal move: b8a8"}},
       {"after new the game is standard again: no Shredder-FEN field",
        "variant fischerandom\nnew\nforce\nsetboard 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1\n",
        {"tellusererror Illegal position"}},

@@ -5,6 +5,7 @@
 // position leaves no board in play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -409,6 +410,9 @@ TEST(XboardCommands, CommandWordsAreNotMoves) {
       {"edit", "edit\n.\ne4d5\nping 1\n", "pong 1\n"},
       {"edit with its lines", "edit\nc\nxd5\n.\ne4e5\nping 2\n", "pong 2\n"},
       {"undo", "undo\nd7d6\nping 3\n", "pong 3\n"},
+      // Refused as moves, so that xboard takes them back, not as commands.
+      {"algebraic moves not legal here", "O-O\nNf6\nNf3\nping 4\n",
+       "Illegal move: O-O\nIllegal move: Nf6\npong 4\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -437,6 +441,64 @@ TEST(XboardCommands, BadClockValuesAreReportedAndChangeNothing) {
             "Error (sd needs a depth of 1 or more): sd 3x\n"
             "telluser Couldn't open book file grelm.obk; proceeding without book\n");
   EXPECT_EQ(lines_starting(out, "move ").size(), 1u) << out;
+}
+
+// After result the front end may still take moves back and play on: the
+// engine keeps the game and waits in force mode for new.
+TEST(XboardCommands, AResultLeavesTheGameToTakeBackAndPlayOn) {
+  const ProcessResult r = run_session(
+      "xboard\nprotover 2\nnew\nforce\nsd 2\nf2f3\ne7e5\ng2g4\nd8h4\n"
+      "result 0-1 {Black mates}\nforce\nundo\nundo\ng2g3\nping 1\ngo\nping 2\nquit\n");
+  const std::string out = r.out.substr(r.out.find("feature done=1\n") + 15);
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  const std::vector<std::string> moves = lines_starting(out, "move ");
+  ASSERT_EQ(moves.size(), 1u) << out;
+  std::vector<std::string> legal;
+  {
+    GlobalStateGuard guard;
+    ensure_keys_drawn();
+    ASSERT_TRUE(set_position_from_fen(START.c_str()));
+    for (const char* m : {"f2f3", "e7e5", "g2g3"}) ASSERT_TRUE(play_game_move(m));
+    legal = legal_texts();
+  }
+  EXPECT_NE(std::find(legal.begin(), legal.end(), moves[0].substr(5)), legal.end()) << out;
+}
+
+// Lines that leave the position as it was stop the analysis only while they
+// are read: the analysis goes on after them.
+TEST(XboardCommands, AnalysisGoesOnAfterLinesThatLeaveThePosition) {
+  const std::regex thinking("[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ .*");
+  for (const std::string lines : {"hard\n", "post\n", "bk\n", "exclude e9e4\n", "Nf6\n"}) {
+    SCOPED_TRACE(lines);
+    Engine engine;
+    start_xboard(engine);
+    engine.send("post\nanalyze\n");
+    std::string line;
+    ASSERT_TRUE(engine.read_until(
+        [&](const std::string& l) { return std::regex_match(l, thinking); }, line, 10000));
+    engine.send(lines + "ping 1\n");
+    ASSERT_TRUE(engine.read_until([](const std::string& l) { return l == "pong 1"; }, line, 10000));
+    EXPECT_TRUE(engine.read_until(
+        [&](const std::string& l) { return std::regex_match(l, thinking); }, line, 5000))
+        << "no analysis after " << lines;
+    engine.send("exit\n");
+    EXPECT_EQ(engine.quit(), 0);
+  }
+}
+
+// A fixed time for the move never runs past the clock that xboard gives.
+TEST(XboardCommands, AFixedTimeKeepsToTheClock) {
+  for (const char* style : {"classic", "strong"}) {
+    SCOPED_TRACE(style);
+    Engine engine;
+    start_xboard(engine);
+    engine.send(std::string("option Style=") + style + "\nst 5\ntime 250\notim 250\ngo\n");
+    const Clock::time_point start = Clock::now();
+    std::string line;
+    ASSERT_TRUE(engine.read_until_prefix("move ", line, 10000));
+    EXPECT_LT(seconds_since(start), 2.2) << "on a clock of 2.5 s";
+    EXPECT_EQ(engine.quit(), 0);
+  }
 }
 
 TEST(XboardCommands, LeavingAnalysisLeavesForceMode) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/notation.h"
 #include "board/perft.h"
 #include "board/position.h"
 #include "book/book.h"
@@ -192,6 +193,12 @@ void loop_pass() {
   if (play.xboard_on && xboard_first(line)) return;
   const bool command_first = play.xboard_on && play.protocol >= 2 && names_a_command(line);
   if (!command_first && enter_move(line)) return;
+  // Under protocol 2 a move that is not legal here is refused as a move, so
+  // that xboard takes it back, also in algebraic notation and castling.
+  if (play.xboard_on && play.protocol >= 2 && !command_first && san_syntax_ok(line)) {
+    std::printf("Illegal move: %s\n", line);
+    return;
+  }
   for (char* c = line; *c; ++c)
     *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   if (line[0] == '#') return;

@@ -358,6 +358,13 @@ void cmd_level(const char* args) {
 
 void cmd_result() {
   announce_game_end();
+  // Under protocol 2 a result only says that the game is over: the front
+  // end may still take moves back or play on from its position, and begins
+  // the next game with new. The engine stops and waits in force mode.
+  if (play.xboard_on && play.protocol >= 2) {
+    play.manual_mode = true;
+    return;
+  }
   start_new_game();
 }
 

@@ -406,7 +406,7 @@ class AnalysisReport : public SearchReport {
   }
   bool stop_requested() override {
     bool stopping = false;
-    return read_ahead([&stopping](const std::string& line) {
+    stopped_by_line_ = read_ahead([&stopping](const std::string& line) {
       if (!stopping && line == ".") {
         print_status();
         return AheadDecision{false, false};
@@ -418,11 +418,17 @@ class AnalysisReport : public SearchReport {
       stopping = true;
       return AheadDecision{true, true};
     });
+    return stopped_by_line_;
   }
+  // The search ended for a line of the front end's, not by itself.
+  bool stopped_by_line() const { return stopped_by_line_; }
   static void print_status() {
     std::printf("stat01: %d %ld %d 0 %d\n", xb.last.centis, static_cast<long>(xb.last.nodes),
                 xb.last.depth, xb.root_moves);
   }
+
+ private:
+  bool stopped_by_line_ = false;
 };
 
 XboardReport turn_report;
@@ -741,5 +747,9 @@ bool xboard_analysis_pass() {
   AnalysisReport report;
   engine_choose_move(report, limits);
   pos.game_result = result;
+  // A line that left the position as it was (post, hard, option, bk, hint,
+  // a refused move) stopped the search only so that it could be read: under
+  // protocol 2 the analysis goes on once it has been.
+  if (report.stopped_by_line() && play.protocol >= 2) xb.analysis_fresh = true;
   return true;
 }

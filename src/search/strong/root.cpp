@@ -441,6 +441,18 @@ void Searcher::clear() {
   for (auto& h : helpers) h->clear();
 }
 
+namespace {
+
+// A fixed time for the move (st, movetime); under xboard, whose clock the
+// move is played on whatever st says, capped as the classic style caps it.
+TimeLimits fixed_time_limits(const SearchLimits& limits) {
+  int budget = limits.budget;
+  if (limits.xboard_clocks && budget > 0) budget = std::min(budget, cap_budget(budget));
+  return TimeLimits{budget, budget};
+}
+
+}  // namespace
+
 Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) {
   int depth = limits.depth;
   if (depth < 1) depth = 1;
@@ -448,7 +460,7 @@ Move choose_move(Searcher& s, SearchReport& report, const SearchLimits& limits) 
   s.timed = limits.use_clock;
   s.fixed_time = limits.budget >= 0;
   if (limits.budget >= 0)
-    s.limits = TimeLimits{limits.budget, limits.budget};
+    s.limits = fixed_time_limits(limits);
   else
     s.limits = current_time_limits(limits.xboard_clocks);
   s.report = &report;
@@ -482,7 +494,7 @@ void ponderhit(Searcher& s, const SearchLimits& limits) {
   s.start = clocks.search_start;
   s.fixed_time = limits.budget >= 0;
   // The stop test runs deep in the tree: the game's length is the root's.
-  s.limits = limits.budget >= 0 ? TimeLimits{limits.budget, limits.budget}
+  s.limits = limits.budget >= 0 ? fixed_time_limits(limits)
                                 : time_limits_at(limits.xboard_clocks, s.root_history_len);
   s.timed = limits.use_clock;
 }
