@@ -501,6 +501,31 @@ TEST(XboardCommands, AFixedTimeKeepsToTheClock) {
   }
 }
 
+// The moves of a level given in mid-game are the moves still to play: 20
+// moves in 20 s after 19 moves played is a second or so a move, not the
+// last moves of a period.
+TEST(XboardCommands, ALevelInMidGameCountsItsMovesFromThere) {
+  const std::string moves =
+      "d2d4 d7d5 c1f4 c8f5 e2e3 g8f6 f1d3 f5d3 c2d3 e7e6 d1b3 b7b6 g1f3 f8d6 f4d6 c7d6 b1c3 e8g8 "
+      "a1c1 b8d7 b3b4 d8c7 e1g1 a8c8 c3e2 c7b8 b4a3 c8c1 f1c1 b6b5 b2b4 b8b7 e2f4 d7b6 f4e2 f8c8 "
+      "e2c3 b6d7";
+  for (const char* style : {"classic", "strong"}) {
+    SCOPED_TRACE(style);
+    Engine engine;
+    start_xboard(engine);
+    std::string lines = std::string("option Style=") + style + "\n";
+    for (const std::string& m : words_of(moves)) lines += m + "\n";
+    engine.send(lines + "level 20 0:20 0\ntime 2000\notim 2000\nping 1\n");
+    std::string line;
+    ASSERT_TRUE(engine.read_until([](const std::string& l) { return l == "pong 1"; }, line, 10000));
+    engine.send("go\n");
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(engine.read_until_prefix("move ", line, 30000));
+    EXPECT_LT(seconds_since(start), 6.0) << "a hard limit of five seconds' targets";
+    EXPECT_EQ(engine.quit(), 0);
+  }
+}
+
 TEST(XboardCommands, LeavingAnalysisLeavesForceMode) {
   // "new" inside analysis stays in analysis; after exit nobody asked for a move.
   for (const std::string inside : {"new\ne2e4\n", "e2e4\n", "new\n"}) {

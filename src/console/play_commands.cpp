@@ -223,6 +223,7 @@ void start_new_game() {
   clocks.tc_minutes = 10;
   clocks.tc_base_centis = 0;
   clocks.time_reserve = 0;
+  clocks.period_start_len = 0;
   setup_new_game();
   mark_game_start();
   play.manual_mode = false;
@@ -325,6 +326,7 @@ void cmd_level(const char* args) {
   int32_t seconds = 0;
   if (!read_number(args, INT32_MIN, INT32_MAX, moves)) return;
   if (moves >= 0) clocks.tc_moves = moves;
+  clocks.period_start_len = pos.key_history_len;
   if (!read_number(args, INT32_MIN, INT32_MAX / CENTIS_PER_MINUTE, minutes)) return;
   // The base may be minutes:seconds, as xboard writes a base below a minute
   // or with odd seconds ("0:30", "2:30").

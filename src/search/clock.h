@@ -15,14 +15,19 @@ struct TimeRecord {
 };
 
 struct ClockState {
-  int32_t tc_moves = 60;         // moves per period; 0 means the whole game
-  int32_t tc_minutes = 10;       // base minutes of a period
-  int32_t tc_increment = 0;      // centiseconds per move
-  int32_t engine_clock = 0;      // centiseconds left on the engine's clock
-  int32_t opponent_clock = 0;    // centiseconds left on the opponent's clock
-  int32_t time_reserve = 0;      // centiseconds carried from move to move
-  int32_t move_budget = 0;       // centiseconds for the current move
-  TimeRecord search_start{};     // taken when the engine begins thinking
+  int32_t tc_moves = 60;       // moves per period; 0 means the whole game
+  int32_t tc_minutes = 10;     // base minutes of a period
+  int32_t tc_increment = 0;    // centiseconds per move
+  int32_t engine_clock = 0;    // centiseconds left on the engine's clock
+  int32_t opponent_clock = 0;  // centiseconds left on the opponent's clock
+  int32_t time_reserve = 0;    // centiseconds carried from move to move
+  int32_t move_budget = 0;     // centiseconds for the current move
+  TimeRecord search_start{};   // taken when the engine begins thinking
+  // The key history's length when the time control was set: the moves of a
+  // period count from there, since a level given in mid-game gives the moves
+  // still to play. A shorter history (a new game, a new position) counts
+  // from its start.
+  int32_t period_start_len = 0;
   bool may_extend = false;       // the one doubling of the budget is still possible
   bool root_score_drop = false;  // the root score fell by more than 40
   bool show_thinking = false;    // front ends print thinking lines (post, nopost)

@@ -115,7 +115,8 @@ TimeLimits time_limits_at(bool xboard_clocks, int32_t history_len) {
   in.increment = clocks.tc_increment;
   in.engine_clock = clock_left();
   in.clock_known = clocks.clock_known;
-  in.moves_played = history_len / 2;
+  const int32_t since = history_len >= clocks.period_start_len ? clocks.period_start_len : 0;
+  in.moves_played = (history_len - since) / 2;
   // Move Overhead is already off the clock (clock_left); the margin covers the rest.
   in.overhead = 0;
   return time_limits(in);
