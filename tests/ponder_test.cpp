@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -283,6 +284,26 @@ TEST(XboardPonder, AnotherReplyIsAnsweredInItsPosition) {
   engine.send("time 1400\notim 1400\n" + *other + "\n");
   std::string line;
   ASSERT_TRUE(read_past_thinking(engine, "move ", line));
+  EXPECT_TRUE(legal(MIDDLE, {start.move, *other}, line.substr(5))) << line;
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+// A "?" that comes in the same write as another reply than the one pondered
+// is heard by the search of that reply: the move comes at once, not after
+// the turn's time (about nine seconds of a clock of five minutes).
+TEST(XboardPonder, AMoveNowWithAnotherReplyIsHeard) {
+  Engine engine;
+  PonderStart start;
+  start_pondering(engine, start);
+  const std::vector<std::string> replies = legal_after(MIDDLE, {start.move});
+  const auto other = std::find_if(replies.begin(), replies.end(),
+                                  [&](const std::string& m) { return m != start.reply; });
+  ASSERT_NE(other, replies.end());
+  const auto sent = std::chrono::steady_clock::now();
+  engine.send("time 30000\notim 30000\n" + *other + "\n?\n");
+  std::string line;
+  ASSERT_TRUE(read_past_thinking(engine, "move ", line));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), 3.0);
   EXPECT_TRUE(legal(MIDDLE, {start.move, *other}, line.substr(5))) << line;
   EXPECT_EQ(engine.quit(), 0);
 }

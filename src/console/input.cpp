@@ -57,6 +57,13 @@ void keep_line(const std::string& line) {
   ahead.kept += '\n';
 }
 
+std::string take_kept() {
+  std::string rest = ahead.kept.substr(ahead.kept_read);
+  ahead.kept.clear();
+  ahead.kept_read = 0;
+  return rest;
+}
+
 }  // namespace input_detail
 
 int read_ahead_char() {

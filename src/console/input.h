@@ -21,6 +21,13 @@ struct AheadDecision {
 template <typename Decide>
 bool read_ahead(Decide&& decide);
 
+// Hands the lines kept and not yet given back to decide, in order, as if
+// they were read ahead now: those it keeps stay kept. True when one of them
+// stops the search. For a search that begins while lines that would have
+// stopped it wait (a move and "?" in one write, the move starting it).
+template <typename Decide>
+bool review_kept(Decide&& decide);
+
 // The next byte read ahead (the kept lines, then a line begun but not yet
 // ended), or INPUT_NOT_AHEAD.
 int read_ahead_char();
@@ -41,6 +48,8 @@ namespace input_detail {
 // are moved to `done` (without their line ends). True at the end of input.
 bool read_waiting(std::string& done_lines);
 void keep_line(const std::string& line);
+// The kept lines not yet given back, each with its line end; none are kept after.
+std::string take_kept();
 }  // namespace input_detail
 
 template <typename Decide>
@@ -52,6 +61,22 @@ bool read_ahead(Decide&& decide) {
   while (start < done.size()) {
     const size_t end = done.find('\n', start);
     const std::string line = done.substr(start, end - start);
+    start = end + 1;
+    const AheadDecision d = decide(line);
+    if (d.keep) input_detail::keep_line(line);
+    stop = stop || d.stop;
+  }
+  return stop;
+}
+
+template <typename Decide>
+bool review_kept(Decide&& decide) {
+  const std::string kept = input_detail::take_kept();
+  size_t start = 0;
+  bool stop = false;
+  while (start < kept.size()) {
+    const size_t end = kept.find('\n', start);
+    const std::string line = kept.substr(start, end - start);
     start = end + 1;
     const AheadDecision d = decide(line);
     if (d.keep) input_detail::keep_line(line);

@@ -389,9 +389,13 @@ class XboardReport : public PlayReport {
     pv_first_ = NULL_MOVE;
     pv_second_ = NULL_MOVE;
   }
-  bool stop_requested() override { return read_ahead(turn_decision); }
+  bool stop_requested() override { return stop_before_start_ || read_ahead(turn_decision); }
+  // A turn begins: lines already kept that would have stopped it (a "?"
+  // that came with the move that began it) stop it at once.
+  void begin_turn() { stop_before_start_ = review_kept(turn_decision); }
 
  private:
+  bool stop_before_start_ = false;
   Move pv_first_ = NULL_MOVE, pv_second_ = NULL_MOVE;
 };
 
@@ -529,7 +533,10 @@ void answer_hint() {
 
 }  // namespace
 
-SearchReport& xboard_report() { return turn_report; }
+SearchReport& xboard_report() {
+  turn_report.begin_turn();
+  return turn_report;
+}
 
 void xboard_root_limits(SearchLimits& limits) {
   if (play.protocol < 2) return;
