@@ -273,18 +273,23 @@ TEST(XboardPonder, TheExpectedReplyContinuesTheSearch) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
+// A legal reply other than the one pondered; empty when there is none.
+std::string another_reply(const PonderStart& start) {
+  for (const std::string& m : legal_after(MIDDLE, {start.move}))
+    if (m != start.reply) return m;
+  return "";
+}
+
 TEST(XboardPonder, AnotherReplyIsAnsweredInItsPosition) {
   Engine engine;
   PonderStart start;
   start_pondering(engine, start);
-  const std::vector<std::string> replies = legal_after(MIDDLE, {start.move});
-  const auto other = std::find_if(replies.begin(), replies.end(),
-                                  [&](const std::string& m) { return m != start.reply; });
-  ASSERT_NE(other, replies.end());
-  engine.send("time 1400\notim 1400\n" + *other + "\n");
+  const std::string other = another_reply(start);
+  ASSERT_FALSE(other.empty());
+  engine.send("time 1400\notim 1400\n" + other + "\n");
   std::string line;
   ASSERT_TRUE(read_past_thinking(engine, "move ", line));
-  EXPECT_TRUE(legal(MIDDLE, {start.move, *other}, line.substr(5))) << line;
+  EXPECT_TRUE(legal(MIDDLE, {start.move, other}, line.substr(5))) << line;
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -295,16 +300,14 @@ TEST(XboardPonder, AMoveNowWithAnotherReplyIsHeard) {
   Engine engine;
   PonderStart start;
   start_pondering(engine, start);
-  const std::vector<std::string> replies = legal_after(MIDDLE, {start.move});
-  const auto other = std::find_if(replies.begin(), replies.end(),
-                                  [&](const std::string& m) { return m != start.reply; });
-  ASSERT_NE(other, replies.end());
+  const std::string other = another_reply(start);
+  ASSERT_FALSE(other.empty());
   const auto sent = std::chrono::steady_clock::now();
-  engine.send("time 30000\notim 30000\n" + *other + "\n?\n");
+  engine.send("time 30000\notim 30000\n" + other + "\n?\n");
   std::string line;
   ASSERT_TRUE(read_past_thinking(engine, "move ", line));
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), 3.0);
-  EXPECT_TRUE(legal(MIDDLE, {start.move, *other}, line.substr(5))) << line;
+  EXPECT_TRUE(legal(MIDDLE, {start.move, other}, line.substr(5))) << line;
   EXPECT_EQ(engine.quit(), 0);
 }
 

@@ -52,35 +52,34 @@ void keep_line(const std::string& line);
 std::string take_kept();
 }  // namespace input_detail
 
+namespace input_detail {
+// Hands each line of lines (each ended by a line end) to decide, keeping
+// those it keeps; true when one of them stops the search.
 template <typename Decide>
-bool read_ahead(Decide&& decide) {
-  std::string done;
-  const bool ended = input_detail::read_waiting(done);
+bool decide_lines(const std::string& lines, Decide&& decide) {
   size_t start = 0;
-  bool stop = ended;
-  while (start < done.size()) {
-    const size_t end = done.find('\n', start);
-    const std::string line = done.substr(start, end - start);
+  bool stop = false;
+  while (start < lines.size()) {
+    const size_t end = lines.find('\n', start);
+    const std::string line = lines.substr(start, end - start);
     start = end + 1;
     const AheadDecision d = decide(line);
-    if (d.keep) input_detail::keep_line(line);
+    if (d.keep) keep_line(line);
     stop = stop || d.stop;
   }
   return stop;
 }
+}  // namespace input_detail
+
+template <typename Decide>
+bool read_ahead(Decide&& decide) {
+  std::string done;
+  const bool ended = input_detail::read_waiting(done);
+  const bool stop = input_detail::decide_lines(done, decide);
+  return ended || stop;
+}
 
 template <typename Decide>
 bool review_kept(Decide&& decide) {
-  const std::string kept = input_detail::take_kept();
-  size_t start = 0;
-  bool stop = false;
-  while (start < kept.size()) {
-    const size_t end = kept.find('\n', start);
-    const std::string line = kept.substr(start, end - start);
-    start = end + 1;
-    const AheadDecision d = decide(line);
-    if (d.keep) input_detail::keep_line(line);
-    stop = stop || d.stop;
-  }
-  return stop;
+  return input_detail::decide_lines(input_detail::take_kept(), decide);
 }
