@@ -110,6 +110,9 @@ TEST(Chess960Xboard, CastlingAsOO) {
        std::string("variant fischerandom\nforce\nsetboard ") + CASTLE_MATE_SHREDDER +
            "\nsd 3\ngo\n",
        {"move O-O", "1-0 {White Mates}"}},
+      {"the hint names a castling as O-O too",
+       std::string("variant fischerandom\nforce\nsetboard ") + CASTLE_MATE_SHREDDER + "\nhint\n",
+       {"Hint: O-O"}},
       {"the user's O-O-O and O-O are read, and refused once the right is gone",
        "variant fischerandom\nforce\nsetboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R b HAha - 0 1\n"
        "O-O-O\nO-O\nO-O\nb8a8\n",
@@ -126,7 +129,7 @@ TEST(Chess960Xboard, CastlingAsOO) {
     const Session s = run_session("xboard\nprotover 2\n" + c.input + "quit\n");
     EXPECT_EQ(s.result.status, 0) << c.what;
     std::vector<std::string> got;
-    for (const char* start : {"move", "1-0", "Error", "Illegal", "tellusererror"})
+    for (const char* start : {"move", "1-0", "Error", "Illegal", "tellusererror", "Hint"})
       for (const std::string& line : lines_starting(s.result.out, start)) got.push_back(line);
     EXPECT_EQ(got, c.expected) << c.what << "\n" << s.result.out;
   }

@@ -527,7 +527,7 @@ void answer_hint() {
   }
   if (!move_is_set(move)) return;
   char text[8];
-  coord_text(move, text);
+  front_end_move_text(move, text);
   std::printf("Hint: %s\n", text);
 }
 
