@@ -27,6 +27,7 @@
 #include "search/strong/see.h"
 #include "search/strong/strong.h"
 #include "search/strong/time.h"
+#include "search_limits.h"
 
 namespace {
 
@@ -192,15 +193,6 @@ class RecordingReport : public SearchReport {
  private:
   int stop_at_;
 };
-
-// A search without the clock or the book, to a depth.
-SearchLimits depth_limits(int depth) {
-  SearchLimits limits;
-  limits.depth = depth;
-  limits.use_clock = false;
-  limits.use_book = false;
-  return limits;
-}
 
 constexpr const char* BARE_KINGS = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
 // Every iteration of it is long: even the first takes many thousand nodes.

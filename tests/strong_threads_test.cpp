@@ -29,6 +29,7 @@
 #include "search/strong/searcher.h"
 #include "search/strong/strong.h"
 #include "search/strong/table.h"
+#include "search_limits.h"
 
 namespace {
 
@@ -109,14 +110,6 @@ class CountingReport : public SearchReport {
  private:
   int stop_at_;
 };
-
-SearchLimits depth_limits(int depth) {
-  SearchLimits limits;
-  limits.depth = depth;
-  limits.use_clock = false;
-  limits.use_book = false;
-  return limits;
-}
 
 // Each search, to a depth or stopped by its report, gives a legal move (or
 // none, with the result, where the game is over), counts the helpers' nodes
