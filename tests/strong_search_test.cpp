@@ -80,14 +80,14 @@ TEST_P(StrongSignatureTest, FixedDepthGivesFixedResult) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, StrongSignatureTest,
     ::testing::Values(
-        Signature{"Opening", START, 10, "d2d4", 11, 18190, 0},
+        Signature{"Opening", START, 10, "e2e3", 13, 41674, 0},
         Signature{"Middlegame",
                   "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 8, "e2a6",
                   -27, 15662, 0},
         Signature{"QueensGambit",
                   "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 10, "f1d3",
-                  -243, 18377, 0},
-        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4c4", 0, 23045,
+                  -239, 19540, 0},
+        Signature{"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 12, "b4f4", 75, 31011,
                   0},
         // A mate in one at the root announces the result with the move; a
         // mate in two comes back as a mate score with the result still open.

@@ -175,8 +175,8 @@ TEST(StrongThreadsTest, FixedDepthSearchStaysOnOneThread) {
   strong_reset();
   const Move best = strong_search_fixed_depth(10);
   strong_set_threads(1);
-  EXPECT_EQ(move_text(best), "d2d4");
-  EXPECT_EQ(strong_result().nodes, 18190);
+  EXPECT_EQ(move_text(best), "e2e3");
+  EXPECT_EQ(strong_result().nodes, 41674);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,14 @@ inline void history_update(int32_t& h, int32_t bonus) {
   h += bonus - h * magnitude / HISTORY_MAX;
 }
 
+// Moves a continuation entry as history_update does.
+inline void continuation_update(int16_t* row, int index, int32_t bonus) {
+  if (row == nullptr) return;
+  int32_t h = row[index];
+  history_update(h, bonus);
+  row[index] = static_cast<int16_t>(h);
+}
+
 inline bool underpromotion(const Move& m) {
   return m.promoted != 0 && m.promoted != W_QUEEN && m.promoted != B_QUEEN;
 }
@@ -30,7 +38,6 @@ inline bool underpromotion(const Move& m) {
 
 void order_moves(Searcher& s, const Move* moves, OrderKey* keys, int32_t* see_out, int count,
                  const Move& table_move, int ply) {
-  const int side = pos.to_move;
   const Move& k1 = s.killers[ply][0];
   const Move& k2 = s.killers[ply][1];
   const Move& previous = s.played[ply - 1];
@@ -64,7 +71,7 @@ void order_moves(Searcher& s, const Move* moves, OrderKey* keys, int32_t* see_ou
     } else if (moves_match(m, counter)) {
       score = ORDER_COUNTER;
     } else {
-      score = history_of(s, side, m);
+      score = quiet_score(s, m, ply);
     }
     keys[i] = order_key(score, i);
   }
@@ -90,10 +97,17 @@ void reward_quiet(Searcher& s, const Move& best, const Move* tried, int tried_co
   const int side = pos.to_move;
   // Deeper cut-offs count more; the cap keeps one result from swamping the table.
   const int32_t bonus = depth > 19 ? 6000 : (16 * depth * depth > 6000 ? 6000 : 16 * depth * depth);
+  int16_t* after1 = continuation_after(s, ply - 1);
+  int16_t* after2 = continuation_after(s, ply - 2);
   history_update(history_of(s, side, best), bonus);
+  continuation_update(after1, continuation_index(best), bonus);
+  continuation_update(after2, continuation_index(best), bonus);
   for (int i = 0; i < tried_count; ++i) {
     const Move& m = tried[i];
-    if (!moves_match(m, best)) history_update(history_of(s, side, m), -bonus);
+    if (moves_match(m, best)) continue;
+    history_update(history_of(s, side, m), -bonus);
+    continuation_update(after1, continuation_index(m), -bonus);
+    continuation_update(after2, continuation_index(m), -bonus);
   }
 }
 

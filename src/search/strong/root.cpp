@@ -407,6 +407,7 @@ Searcher& ready_default_searcher() {
 void Searcher::clear() {
   std::memset(history, 0, sizeof history);
   std::memset(counter_moves, 0, sizeof counter_moves);
+  std::memset(continuation, 0, sizeof continuation);
   std::memset(static_cast<void*>(pawn_cache), 0, sizeof pawn_cache);
   std::memset(pv, 0, sizeof pv);
   std::memset(pv_length, 0, sizeof pv_length);

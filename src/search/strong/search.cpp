@@ -209,15 +209,15 @@ inline int static_eval(Searcher& s) {
 // Plies by which the legal-th move, quiet or a losing capture, just made,
 // is first searched shallower: more the later and the deeper it comes, less
 // at a PV node, while improving, for killers and the counter-move and for
-// a quiet move with a good history.
-inline int late_move_reduction(Searcher& s, const Move& m, Stage stage, int depth, int legal,
-                               bool pv_node, bool improving) {
+// a quiet move with good histories (stat, its quiet_score).
+inline int late_move_reduction(const Move& m, Stage stage, int depth, int legal, bool pv_node,
+                               bool improving, int32_t stat) {
   const bool quiet = is_quiet(m);
   int r = reductions.r[depth < 64 ? depth : 63][legal < 64 ? legal : 63];
   if (pv_node) --r;
   if (!improving) ++r;
   if (quiet && stage <= Stage::COUNTER) --r;
-  if (quiet) r -= history_of(s, pos.to_move ^ 1, m) / 6000;  // the mover's history
+  if (quiet) r -= stat / 8000;
   if (r > depth - 2) r = depth - 2;
   if (r < 0) r = 0;
   return r;
@@ -435,6 +435,7 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
     if (depth > 1 && !picker.skipping_quiets())
       if (const Move* next = picker.known_next()) prefetch_after(s, *next, true);
     const int64_t nodes_before = s.nodes;
+    const int32_t stat = quiet && depth >= 3 ? quiet_score(s, moves[i], ply) : 0;
     if (!make(s, moves, i, undo, in_check)) continue;
     ++legal;
     if (root && s.report != nullptr) s.report->root_move(moves[i], s.line + legal, s.depth);
@@ -448,10 +449,10 @@ int pvs(Searcher& s, int alpha, int beta, int depth, bool null_ok, bool in_check
       score = -pvs(s, -beta, -alpha, new_depth, true, gives_check);
     } else {
       const bool bad_capture = !quiet && picker.stage() == Stage::BAD_NOISY;
-      const int r =
-          depth >= 3 && (quiet || bad_capture) && !in_check && !gives_check
-              ? late_move_reduction(s, moves[i], picker.stage(), depth, legal, pv_node, improving)
-              : 0;
+      const int r = depth >= 3 && (quiet || bad_capture) && !in_check && !gives_check
+                        ? late_move_reduction(moves[i], picker.stage(), depth, legal, pv_node,
+                                              improving, stat)
+                        : 0;
       score = -pvs(s, -alpha - 1, -alpha, new_depth - r, true, gives_check);
       if (score > alpha && r > 0) score = -pvs(s, -alpha - 1, -alpha, new_depth, true, gives_check);
       if (score > alpha && score < beta)

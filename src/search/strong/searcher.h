@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/position.h"
 #include "board/types.h"
 #include "eval/nnue/network.h"
 #include "eval/pawns.h"
@@ -75,6 +76,10 @@ struct Searcher {
   int32_t history[2][64][64];
   // [piece code][cell] of the move just made: the quiet move that refuted it.
   Move counter_moves[14][BOARD_CELLS];
+  // [piece code][square] of the move one or two plies before, then of a
+  // quiet move: how often that quiet move cut off after that move, decayed
+  // as history is; within +-HISTORY_MAX.
+  int16_t continuation[14][64][14][64];
   // By a hash of the pawn placement; zeros are empty entries.
   PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
@@ -160,6 +165,28 @@ struct Searcher {
 // The history of a quiet move of side.
 inline int32_t& history_of(Searcher& s, int side, const Move& m) {
   return s.history[side][square_of(m.from)][square_of(m.to)];
+}
+
+// A quiet move's index in a continuation row: the piece on its from cell,
+// so asked before the move is made (or after it is taken back).
+inline int continuation_index(const Move& m) { return pos.cells[m.from] * 64 + square_of(m.to); }
+
+// The continuation history after the move made at ply, indexed by
+// continuation_index; null for a null move and above the root.
+inline int16_t* continuation_after(Searcher& s, int ply) {
+  if (ply < 1 || !move_is_set(s.played[ply])) return nullptr;
+  return &s.continuation[s.played_piece[ply]][square_of(s.played[ply].to)][0][0];
+}
+
+// What the histories say of the quiet move m of the side to move at the
+// node at ply, before it is made: its history and its continuation
+// histories after the last two moves.
+inline int32_t quiet_score(Searcher& s, const Move& m, int ply) {
+  const int16_t* after1 = continuation_after(s, ply - 1);
+  const int16_t* after2 = continuation_after(s, ply - 2);
+  const int index = continuation_index(m);
+  return history_of(s, pos.to_move, m) + (after1 != nullptr ? after1[index] : 0) +
+         (after2 != nullptr ? after2[index] : 0);
 }
 
 }  // namespace strong
