@@ -139,7 +139,7 @@ TEST(CrowdedBoard, ShortLimitsAreKeptInEveryFrontEnd) {
   struct Case {
     const char* what;
     std::string setup;   // before the search, answered by the synced line
-    const char* synced;  // the answer that ends the set-up, or "" for none
+    const char* synced;  // an answer to the set-up: the engine has started and read it
     std::string go;
     double limit;      // seconds
     const char* move;  // the prefix of the move's line
@@ -157,8 +157,8 @@ TEST(CrowdedBoard, ShortLimitsAreKeptInEveryFrontEnd) {
        "go\n", 0.03, "move "},
       {"protocol 2, st 0.01", xboard2 + "\nst 0.01\nping 1\n", "pong 1", "go\n", 0.01, "move "},
       {"protocol 1, 30 ms left",
-       "xboard\nnew\nforce\nsetboard " + QUEENS + "\nlevel 40 5 0\ntime 3\notim 3\n", "", "go\n",
-       0.03, "move "},
+       "xboard\nnew\nforce\nsetboard " + QUEENS + "\nlevel 40 5 0\ntime 3\notim 3\n",
+       "Two player mode.", "go\n", 0.03, "move "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,9 +167,7 @@ TEST(CrowdedBoard, ShortLimitsAreKeptInEveryFrontEnd) {
     engine.send(c.setup);
     std::string line;
     const std::string synced = c.synced;
-    if (!synced.empty()) {
-      ASSERT_TRUE(engine.read_until([&](const std::string& l) { return l == synced; }, line, 5000));
-    }
+    ASSERT_TRUE(engine.read_until([&](const std::string& l) { return l == synced; }, line, 5000));
     const Clock::time_point start = Clock::now();
     engine.send(c.go);
     ASSERT_TRUE(engine.read_until_prefix(c.move, line, 5000)) << "no move";
