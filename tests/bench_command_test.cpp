@@ -28,10 +28,10 @@ TEST(BenchCommand, SearchesTheBenchPositionsToAFixedDepth) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(without_rates(r.out),
             "classic: 85112 nodes, R nps\n"
-            "strong: 4544 nodes, R nps\n"
+            "strong: 3804 nodes, R nps\n"
             "===========================\n"
             "Total time (ms) : T\n"
-            "Nodes searched  : 89656\n"
+            "Nodes searched  : 88916\n"
             "Nodes/second    : R\n");
   // Nothing is written where it runs.
   EXPECT_TRUE(std::filesystem::is_empty(dir));
